@@ -1,0 +1,152 @@
+#include "run/run_core.h"
+
+#include <chrono>
+#include <utility>
+
+#include "run/round_log.h"
+
+namespace dramolex::run {
+RunCore::RunCore(const RunParameters& parameters, std::string filename, RunWindow window)
+    : filename(std::move(filename)), town(std::make_unique<model::Town>(makeTown(parameters))),
+      ultimategraph(std::make_unique<History>()), window_(std::move(window)), handOver_(window_.post)
+{
+    text_.reserve(1024);
+}
+
+RunCore::~RunCore()
+{
+    Form2_FormClosed();
+}
+
+std::string RunCore::button2_Click(const std::string& caption)
+{
+    if (caption != startCaption) {
+        stop.store(0);
+        // Cuts the delay short; the pass still shows its round number.
+        std::lock_guard lock(control_);
+        wake_.notify_all();
+        return startCaption;
+    }
+    std::lock_guard lock(control_);
+    if (closed_) return caption;
+    stop.store(1);
+    ++startCount_;
+    // A worker still finishing its last pass notices the new start itself,
+    // closes its log and begins again; only when none is active is a new
+    // thread started. The previous thread has then already ended its work.
+    if (!workerActive_) {
+        if (backendthread.joinable()) backendthread.join();
+        workerActive_ = true;
+        backendthread = std::thread(&RunCore::ThreadProcSafe, this);
+    }
+    return pauseCaption;
+}
+
+bool RunCore::workerActive() const
+{
+    std::lock_guard lock(control_);
+    return workerActive_;
+}
+
+void RunCore::Form2_FormClosed()
+{
+    {
+        std::lock_guard lock(control_);
+        if (closed_) return;
+        closed_ = true;
+        stop.store(0);
+        wake_.notify_all();
+    }
+    handOver_.abandon();
+    if (backendthread.joinable()) backendthread.join();
+    town.reset();
+    ultimategraph.reset();
+}
+
+void RunCore::ThreadProcSafe()
+{
+    uint64_t session = 0;
+    {
+        std::lock_guard lock(control_);
+        session = startCount_;
+    }
+    for (;;) {
+        // Every start opens the log anew, which empties it.
+        OutputFile log;
+        bool logHealthy = true;
+        if (!filename.empty() && !log.open(filename)) {
+            logHealthy = false;
+            const std::string message = "The run log cannot be opened: " + log.error();
+            handOver_.send([this, message] { window_.showProblem(message); });
+        }
+        while (stop.load() == 1) {
+            {
+                std::lock_guard lock(control_);
+                if (startCount_ != session || closed_) break;
+            }
+            playPass(log, logHealthy);
+        }
+        if (!log.close() && logHealthy) {
+            const std::string message = "The run log cannot be written: " + log.error();
+            handOver_.send([this, message] { window_.showProblem(message); });
+        }
+
+        std::lock_guard lock(control_);
+        if (!closed_ && stop.load() == 1 && startCount_ != session) {
+            session = startCount_;
+            continue;
+        }
+        workerActive_ = false;
+        return;
+    }
+}
+
+void RunCore::playPass(OutputFile& log, bool& logHealthy)
+{
+    text_.clear();
+    appendRoundHeader(text_, turn);
+    writeLog(log, logHealthy, text_);
+
+    t = &town->turn();
+    ultimategraph->record(turn, *t, numbars);
+
+    text_.clear();
+    appendRoundBody(text_, turn, *t);
+    writeLog(log, logHealthy, text_);
+
+    runner();
+
+    const int32_t position = speedPosition.load();
+    sleepytime = delayAfterPass(position);
+    sleepFor(sleepytime);
+
+    handOver_.invoke([this, text = std::to_string(turn)] { window_.showRoundNumber(text); });
+    ++turn;
+}
+
+void RunCore::runner()
+{
+    const int32_t selection = selectedindex1.load();
+    if (selection < 1 || selection > 7 || !window_.showChart) return;
+    handOver_.invoke([this, selection] { window_.showChart(selection, *ultimategraph); });
+}
+
+void RunCore::writeLog(OutputFile& log, bool& logHealthy, const std::string& text)
+{
+    if (!log.isOpen() || !logHealthy) return;
+    if (!log.write(text)) {
+        // Reported once; the run goes on without its log.
+        logHealthy = false;
+        const std::string message = "The run log cannot be written: " + log.error();
+        handOver_.send([this, message] { window_.showProblem(message); });
+    }
+}
+
+void RunCore::sleepFor(int32_t milliseconds)
+{
+    if (milliseconds <= 0) return;
+    std::unique_lock lock(control_);
+    wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return stop.load() == 0 || closed_; });
+}
+
+} // namespace dramolex::run
