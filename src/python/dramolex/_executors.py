@@ -10,13 +10,18 @@ import contextlib
 import os
 
 
+def check_executor(executor):
+    """Raises ValueError unless executor is None or has submit()."""
+    if executor is not None and not callable(getattr(executor, "submit", None)):
+        raise ValueError(f"executor {executor!r}: not an executor (accepted: None or an object with "
+                         "submit(), such as a concurrent.futures.Executor)")
+
+
 @contextlib.contextmanager
 def executor_or_local(executor):
     """The caller's executor as it is, or a thread pool over the local cores that is shut down afterwards."""
+    check_executor(executor)
     if executor is not None:
-        if not callable(getattr(executor, "submit", None)):
-            raise ValueError(f"executor {executor!r}: not an executor (accepted: None or an object with "
-                             "submit(), such as a concurrent.futures.Executor)")
         yield executor
         return
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
