@@ -21,12 +21,14 @@ EOF
   exit 1
 fi
 
+# Only the program that runs, and the libraries it links: not the tests, benchmarks or the other programs.
+program=dramolex
+if [ "${1:-}" = "--headless" ]; then
+  program=dramolex-run
+  shift
+fi
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
-
-if [ "${1:-}" = "--headless" ]; then
-  shift
-  exec "$root/build/release/dramolex-run" "$@"
-fi
-exec "$root/build/release/dramolex" "$@"
+echo "run.sh: building $program and the libraries it links (build/release)" >&2
+cmake --build --preset release -j "$(nproc)" --target "$program"
+exec "$root/build/release/$program" "$@"

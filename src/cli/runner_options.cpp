@@ -37,7 +37,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, uint32_t d
     CLI::App app{"Plays the minority game headless and writes its run log, a CSV of every round and "
                  "the chart images.",
                  programName};
-    const std::string version = programName + std::string(" ") + std::string(run::programVersion());
+    const std::string version = run::versionLine(programName);
     app.set_version_flag("--version", version);
     app.footer("Example:\n  dramolex-run --agents 1001 --groupers 30 --groups 4 --lifespan 50 \\\n"
                "               --rounds 5000 --seed 42 --log run.log --csv run.csv\n\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace dramolex::run {
@@ -8,5 +9,9 @@ namespace dramolex::run {
 // configured from ("unknown" outside a git checkout).
 std::string_view programVersion();
 std::string_view gitCommit();
+
+// What every program prints for --version: "dramolex-run 1.0.0 (commit abc1234)",
+// the commit shortened to seven digits, or "(commit unknown)".
+std::string versionLine(std::string_view program);
 
 } // namespace dramolex::run

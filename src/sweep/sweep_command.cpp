@@ -75,7 +75,7 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
         std::fputs(app.help().c_str(), out);
         return exitDone;
     } catch (const CLI::CallForVersion&) {
-        std::fprintf(out, "%s (%s)\n", version.c_str(), gitCommit.c_str());
+        std::fprintf(out, "dramolex-sweep %s (commit %s)\n", version.c_str(), gitCommit.substr(0, 7).c_str());
         return exitDone;
     } catch (const CLI::ParseError& error) {
         std::fprintf(err, "dramolex-sweep: %s\n", error.what());
