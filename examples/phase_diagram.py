@@ -7,7 +7,7 @@ memory 3 to 10, four replications each: 128 runs) and saves sigma^2/N and H/N
 against alpha = 2^M / N on log-log axes as phase-diagram.svg.
 
     PYTHONPATH=build/release/python /usr/bin/python3 examples/phase_diagram.py
-    ... --scheduler tcp://head:8786     # on a Dask cluster (see README, "Python")
+    ... --scheduler tcp://head:8786     # on a Dask cluster (see docs/python.md)
     ... --quick                         # a tenth of the rounds, for a first look
 """
 

@@ -28,7 +28,8 @@ if [ "${1:-}" = "--headless" ]; then
   shift
 fi
 bash scripts/setup.sh
-cmake --preset release >/dev/null
+# Configured once; later builds re-run CMake themselves when a CMakeLists.txt changes.
+[ -f build/release/build.ninja ] || cmake --preset release >/dev/null
 echo "run.sh: building $program and the libraries it links (build/release)" >&2
 cmake --build --preset release -j "$(nproc)" --target "$program"
 exec "$root/build/release/$program" "$@"

@@ -28,6 +28,9 @@ ctest --preset release -L golden
 PYTHONPATH="$PWD/build/release/python" MPLBACKEND=Agg \
   /usr/bin/python3 -m pytest -p no:cacheprovider -q tests/python
 
+# pip install . into a fresh virtualenv, and a wheel from python3 -m build.
+bash tests/scripts/pip_install_test.sh build/release
+
 # The validation report's checks on small runs; the report goes to a
 # temporary directory so the committed one stays the full report.
 validation_out=$(mktemp -d)

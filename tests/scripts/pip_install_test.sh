@@ -7,7 +7,7 @@
 #   pip_install_test.sh [BUILD_DIR]   (BUILD_DIR: where dramolex-run is, to compare its --version)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build_dir=${1:-}
+build_dir=${1:+$(cd "$1" && pwd)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -36,7 +36,8 @@ fi
 alpha=$("$py" -c 'import dramolex; print(dramolex.run(agents=101, rounds=50, seed=1).summary["observables"]["alpha"])')
 [ "$alpha" = "$(python3 -c 'print(8 / 101)')" ] || fail "a run from the installed package gave alpha $alpha"
 
-"$py" -m pip list --disable-pip-version-check 2>/dev/null | grep -q "^dramolex *$expected" || fail "pip list does not show dramolex"
+"$py" -m pip list --disable-pip-version-check >"$work/list.txt" 2>/dev/null
+grep -q "^dramolex  *$expected\$" "$work/list.txt" || fail "pip list does not show dramolex $expected"
 "$py" -m pip uninstall -y --disable-pip-version-check dramolex >/dev/null || fail "pip uninstall failed"
 [ ! -e "$work/venv/lib/python3.11/site-packages/dramolex" ] || fail "pip uninstall left the package folder"
 
@@ -50,6 +51,7 @@ meta = zipfile.ZipFile(sys.argv[1]).read(f"dramolex-{sys.argv[2]}.dist-info/META
 assert f"Version: {sys.argv[2]}\n" in meta and "Name: dramolex\n" in meta, meta
 assert "License: GPL-3.0-or-later\n" in meta, meta
 assert any(n.startswith("dramolex/_core.") and n.endswith(".so") for n in names), names
+assert f"dramolex-{sys.argv[2]}.dist-info/LICENSE" in names, names
 assert "dramolex/__init__.py" in names and "dramolex/plots.py" in names, names
 PY
 echo "PASS"

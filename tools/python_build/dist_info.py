@@ -29,7 +29,7 @@ def metadata(project, version):
     lines += [f"Requires-Dist: {requirement}" for requirement in project.get("dependencies", [])]
     for extra, requirements in project.get("optional-dependencies", {}).items():
         lines.append(f"Provides-Extra: {extra}")
-        lines += [f"Requires-Dist: {requirement} ; extra == \"{extra}\"" for requirement in requirements]
+        lines += [f'Requires-Dist: {requirement} ; extra == "{extra}"' for requirement in requirements]
     return "\n".join(lines) + "\n"
 
 
