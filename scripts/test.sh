@@ -2,7 +2,8 @@
 # Sets everything up and runs the whole test suite: every test under
 # AddressSanitizer and UBSan, the threaded tests under ThreadSanitizer, and
 # a release build of the programs and benchmarks, against which the Python
-# package's tests run.
+# package's tests and the examples of README.md and docs/ run; then
+# `pip install .` into a fresh virtualenv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -19,8 +19,8 @@ _dramolex_complete()
     fi
     help=$("$program" $sub --help 2>/dev/null) || return
     # The placeholder after the previous option: a list of words (record|best), a path, or a number.
-    local placeholder
-    placeholder=$(sed -n "s/^ *\(-[a-z],\)\?$prev \([^ ]*\).*/\2/p" <<<"$help" | head -n 1)
+    local placeholder=""
+    [[ $prev == -* ]] && placeholder=$(sed -n "s/^ *\(-[a-z],\)\?$prev \([^ ]*\).*/\2/p" <<<"$help" | head -n 1)
     case $placeholder in
         *'|'*) mapfile -t COMPREPLY < <(compgen -W "${placeholder//|/ }" -- "$cur"); return ;;
         DIR) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
