@@ -12,6 +12,17 @@ set(man_name_dramolex "the minority game with herding groups and mortality, as a
 
 if(HELP2MAN)
   set(man_pages)
+  # dramolex-sweep's subcommands each have their own --help: a COMMANDS section holds them.
+  set(sweep_commands ${PROJECT_BINARY_DIR}/man/dramolex-sweep.h2m)
+  add_custom_command(
+    OUTPUT ${sweep_commands}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:dramolex-sweep> "-DSUBCOMMANDS=run;merge;example"
+            -DOUTPUT=${sweep_commands} -P ${PROJECT_SOURCE_DIR}/cmake/SubcommandHelp.cmake
+    DEPENDS dramolex-sweep ${PROJECT_SOURCE_DIR}/cmake/SubcommandHelp.cmake
+    VERBATIM)
+  set(man_include_dramolex-sweep --include ${sweep_commands})
+  set(man_depends_dramolex-sweep ${sweep_commands})
   foreach(program IN LISTS man_programs)
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
     add_custom_command(
@@ -19,8 +30,8 @@ if(HELP2MAN)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
               ${HELP2MAN} --no-info --no-discard-stderr --name "${man_name_${program}}" --section 1
-              --output ${page} $<TARGET_FILE:${program}>
-      DEPENDS ${program}
+              ${man_include_${program}} --output ${page} $<TARGET_FILE:${program}>
+      DEPENDS ${program} ${man_depends_${program}}
       COMMENT "Man page ${program}.1 from ${program} --help"
       VERBATIM)
     list(APPEND man_pages ${page})

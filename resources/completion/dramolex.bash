@@ -17,7 +17,9 @@ _dramolex_complete()
             return
         fi
     fi
-    help=$("$program" $sub --help 2>/dev/null) || return
+    local command=("$program")
+    [[ -n $sub ]] && command+=("$sub")
+    help=$("${command[@]}" --help 2>/dev/null) || return
     # The placeholder after the previous option: a list of words (record|best), a path, or a number.
     local placeholder=""
     [[ $prev == -* ]] && placeholder=$(sed -n "s/^ *\(-[a-z],\)\?$prev \([^ ]*\).*/\2/p" <<<"$help" | head -n 1)
