@@ -7,7 +7,9 @@ cd "$root"
 
 # The desktop program needs a display; without one Qt only says it cannot
 # load its platform plugin. Say what to do instead, before building anything.
-if [ "${1:-}" != "--headless" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
+# (--help and --version print without opening a window.)
+case "${1:-}" in --headless | --help | -h | --version) needs_display=no ;; *) needs_display=yes ;; esac
+if [ "$needs_display" = yes ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
    [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<'EOF'
 run.sh: no display here (DISPLAY and WAYLAND_DISPLAY are not set), so the desktop program cannot open its windows.
