@@ -29,3 +29,11 @@ def get_requires_for_build_wheel(config_settings=None):
 
 def get_requires_for_build_sdist(config_settings=None):
     return []
+
+
+build_editable = _setuptools.build_editable
+prepare_metadata_for_build_editable = _setuptools.prepare_metadata_for_build_editable
+
+
+def get_requires_for_build_editable(config_settings=None):
+    return []
