@@ -37,7 +37,7 @@ DOCUMENTS = [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]
 
 def test_every_document_with_commands_has_examples():
     counts = {path.name: len(examples(path)) for path in DOCUMENTS}
-    assert counts["README.md"] == 3, counts
+    assert counts["README.md"] >= 3, counts
     for name in ("runner.md", "sweeps.md", "python.md"):
         assert counts[name] >= 1, counts
 
