@@ -13,9 +13,9 @@ dramolex.plots draws the standard figures with matplotlib.
 from ._game import Game
 from ._runs import RunResult, run
 from ._settings import SETTING_KEYS
-from ._sweep import sweep
+from ._sweep import SweepFailed, SweepInterrupted, sweep
 
-__all__ = ["Game", "RunResult", "SETTING_KEYS", "run", "sweep", "plots"]
+__all__ = ["Game", "RunResult", "SETTING_KEYS", "SweepFailed", "SweepInterrupted", "live", "run", "sweep", "plots"]
 __version__ = "1.0.0"
 
 
@@ -25,4 +25,8 @@ def __getattr__(name):
         import importlib
 
         return importlib.import_module(".plots", __name__)
+    if name == "live":
+        from ._live import live
+
+        return live
     raise AttributeError(f"module 'dramolex' has no attribute {name!r}")
