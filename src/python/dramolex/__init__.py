@@ -7,7 +7,9 @@
     g = dramolex.Game(agents=101, seed=1).step(100)
     df = dramolex.sweep("phase.toml", executor=None)   # the rows of dramolex-sweep's summary.csv
 
-dramolex.plots draws the standard figures with matplotlib.
+dramolex.plots draws the standard figures with matplotlib; dramolex.live(game)
+redraws a game as it plays. sweep(..., progress=True) shows a progress bar;
+Ctrl-C raises SweepInterrupted with the rows finished so far.
 """
 
 from ._game import Game
