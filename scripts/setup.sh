@@ -11,7 +11,7 @@ packages=(
   libtomlplusplus-dev nlohmann-json3-dev libssl-dev
   xvfb xauth fonts-dejavu-core
   pybind11-dev python3-dev python3-numpy python3-pandas python3-matplotlib python3-distributed python3-pytest python3-scipy
-  python3-tqdm python3-nbconvert python3-ipykernel jupyter-nbconvert
+  python3-tqdm python3-nbconvert python3-ipykernel jupyter-nbconvert python3-mypy
   slurm-wlm slurmctld slurmd munge
 )
 

@@ -12,6 +12,8 @@ redraws a game as it plays. sweep(..., progress=True) shows a progress bar;
 Ctrl-C raises SweepInterrupted with the rows finished so far.
 """
 
+from typing import TYPE_CHECKING
+
 from ._game import Game
 from ._runs import RunResult, run
 from ._settings import SETTING_KEYS
@@ -19,6 +21,10 @@ from ._sweep import SweepFailed, SweepInterrupted, sweep
 
 __all__ = ["Game", "RunResult", "SETTING_KEYS", "SweepFailed", "SweepInterrupted", "live", "run", "sweep", "plots"]
 __version__ = "1.0.0"
+
+if TYPE_CHECKING:  # for type checkers only: plots and live are imported when first used (see below)
+    from . import plots
+    from ._live import live
 
 
 def __getattr__(name):
