@@ -154,3 +154,25 @@ def test_dramolex_sweep_logs_progress_lines_when_stderr_is_no_terminal(bin_dir, 
 def test_dramolex_sweep_short_sweep_or_quiet_logs_nothing(bin_dir, tmp_path, options):
     err, _ = run_sweep_program(bin_dir, tmp_path, *options)
     assert err == ""
+
+
+def test_a_notebook_keeps_the_rows_of_an_interrupted_sweep():
+    # IPython keeps a cell's exception as sys.last_value; "interrupt kernel" is a KeyboardInterrupt
+    # in the kernel's main thread, here raised from the progress callback after the first task.
+    from IPython.core.interactiveshell import InteractiveShell
+
+    shell = InteractiveShell.instance()
+    try:
+        shell.user_ns["CONFIG"] = CONFIG
+        shell.run_cell(
+            "import dramolex\n"
+            "def interrupt(*progress):\n"
+            "    raise KeyboardInterrupt\n"
+            "dramolex.sweep(CONFIG, batch_seconds=0.0, progress=interrupt)\n"
+        )
+        stopped = sys.last_value
+    finally:
+        InteractiveShell.clear_instance()
+    assert isinstance(stopped, dramolex.SweepInterrupted)
+    assert 1 <= len(stopped.rows) < 12 and (stopped.rows["status"] == "done").all()
+    assert str(stopped).startswith(f"sweep interrupted after {len(stopped.rows)} of 12 runs")

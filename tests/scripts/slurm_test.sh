@@ -160,12 +160,14 @@ first_merge=$(sbatch --parsable --dependency="afterany:$first" --job-name=merge 
 wait_for_job "$first_merge" 180
 states=$(job_state "$first" | tr '\n' ' ')
 [ "$states" = "COMPLETED TIMEOUT " ] || fail "first array ended $states(expected two tasks COMPLETED, one TIMEOUT)"
-grep -q '"interrupted"\|"running"' results/study/manifest-1-of-3.json ||
-  fail "the timed-out shard's manifest says it finished: $(cat results/study/manifest-1-of-3.json)"
+shard_status=$(grep -o '"status": *"[a-z]*"' results/study/manifest-1-of-3.json | head -n 1 | cut -d '"' -f 4)
+[ "$shard_status" = interrupted ] || [ "$shard_status" = running ] ||
+  fail "the timed-out shard's manifest says '$shard_status': $(cat results/study/manifest-1-of-3.json)"
 # afterany: the merge ran (and refused the unfinished shard) instead of waiting forever.
 [ "$(job_state "$first_merge")" = FAILED ] || fail "first merge ended $(job_state "$first_merge"), expected FAILED"
 [ ! -e results/study.csv ] || fail "the refused merge wrote results/study.csv"
-echo "slurm_test: time limit hit after $(($(date +%s) - started)) s; the afterany merge ran and refused the shard"
+echo "slurm_test: time limit hit after $(($(date +%s) - started)) s (shard 1: $shard_status, $(head -n 1 \
+  logs/study-"$first"_1.out 2>/dev/null)); the afterany merge ran and refused the shard"
 
 second=$(sbatch --parsable sweep.sbatch)
 second_merge=$(sbatch --parsable --dependency="afterany:$second" --job-name=merge --output=logs/merge-2.out \
