@@ -22,7 +22,7 @@ daemons=()
 stop_all() {
   local status=$?
   # Our jobs first (only ours run on this private cluster), then the daemons by pid, newest first.
-  [ -f "$work/slurm.conf" ] && SLURM_CONF=$work/slurm.conf scancel --quiet --user=root 2>/dev/null || true
+  if [ -f "$work/slurm.conf" ]; then SLURM_CONF=$work/slurm.conf scancel --quiet --user=root 2>/dev/null || true; fi
   for ((i = ${#daemons[@]} - 1; i >= 0; i--)); do kill "${daemons[i]}" 2>/dev/null || true; done
   for pid in "${daemons[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ "$status" -ne 0 ]; then
