@@ -118,6 +118,10 @@ def test_a_pool_whose_worker_dies_raises_with_the_finished_rows():
     with DyingPool(2) as pool:
         with pytest.raises(dramolex.SweepFailed, match=r"BrokenProcessPool.*finished rows") as failed:
             dramolex.sweep(CONFIG, executor=pool, batch_seconds=0.0)
+        # The broken pool refuses the next sweep's tasks outright: the same error, no row.
+        with pytest.raises(dramolex.SweepFailed, match=r"with 12 of 12 runs not played \(BrokenProcessPool") as again:
+            dramolex.sweep(CONFIG, executor=pool, batch_seconds=0.0)
+        assert len(again.value.rows) == 0
     rows = failed.value.rows
     assert len(rows) < 12 and (rows["status"] == "done").all()
     assert 5 not in set(rows["run"])

@@ -198,7 +198,12 @@ def sweep(
         with executor_or_local(executor) as pool:
             try:
                 for start, stop in ranges:
-                    futures[pool.submit(_play_range, text, name, start, stop)] = (start, stop)
+                    try:
+                        futures[pool.submit(_play_range, text, name, start, stop)] = (start, stop)
+                    except Exception as error:  # a pool that broke earlier refuses new tasks
+                        if not _broke(error):
+                            raise
+                        raise _Failed(_broken_message(error, plan.runs, plan.runs)) from error
                 _gather(futures, plan, played, report, pool)
             except BaseException:
                 # Nothing more is wanted: tasks not started never start, and a
@@ -222,6 +227,13 @@ def sweep(
     return _table(plan, played)
 
 
+def _broken_message(error, lost, runs):
+    return (
+        f"the executor broke with {lost} of {runs} runs not played ({type(error).__name__}: {error}): a worker "
+        "process died (killed, or out of memory); the finished rows are in the exception's .rows"
+    )
+
+
 class _Failed(Exception):
     """Ends the gathering of a sweep whose executor cannot go on; becomes a SweepFailed with the rows."""
 
@@ -241,11 +253,7 @@ def _gather(futures, plan, played, report, executor):
                 message = f"{type(error).__name__}: {error}"
                 if _broke(error):
                     lost = sum(b - a for a, b in futures.values() if a not in played)
-                    raise _Failed(
-                        f"the executor broke with {lost} of {plan.runs} runs not played ({message}): "
-                        "a worker process died (killed, or out of memory); the finished rows are in "
-                        "the exception's .rows"
-                    ) from error
+                    raise _Failed(_broken_message(error, lost, plan.runs)) from error
                 if _lacks_dramolex(error):
                     raise _Failed(_missing_message(executor, error)) from error
                 # The task itself was lost: its runs fail, the others stand.
