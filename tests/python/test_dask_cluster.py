@@ -138,3 +138,28 @@ def test_a_worker_without_dramolex_is_named_in_one_error(cluster, tmp_path):
     message = str(failed.value)
     assert f"Dask worker {address}" in message and "cannot import dramolex" in message
     assert "\n" not in message and len(failed.value.rows) == 0
+
+
+def test_ctrl_c_cancels_the_tasks_on_the_cluster(cluster):
+    scheduler_file, start_worker = cluster
+    start_worker()
+    with distributed.Client(scheduler_file=str(scheduler_file), timeout="60s") as client:
+        client.wait_for_workers(1, timeout=60)
+
+        def interrupt(*progress):  # "interrupt kernel" once the first task is back
+            raise KeyboardInterrupt
+
+        # 16 runs of about half a second: some 8 s of work on the one worker, unless cancelled.
+        longer = dict(CONFIG, rounds=20000, parameters={"agents": [501, 1001], "memory": [3, 5]})
+        with pytest.raises(dramolex.SweepInterrupted) as stopped:
+            dramolex.sweep(longer, executor=client.get_executor(), batch_seconds=0.0, progress=interrupt)
+        interrupted = time.monotonic()
+        assert 1 <= len(stopped.value.rows) < 16
+        # The other tasks leave the scheduler (cancelled, not played to the end) within about a second.
+        # Tasks waiting or running; finished ones stay while the exception holds their futures. (A lambda:
+        # cloudpickle sends it by value, and the scheduler cannot import this test module.)
+        busy = lambda dask_scheduler: sum(  # noqa: E731
+            task.state in ("waiting", "queued", "no-worker", "processing") for task in dask_scheduler.tasks.values()
+        )
+        wait_for(lambda: client.run_on_scheduler(busy) == 0, "the tasks to be cancelled", seconds=5)
+        assert time.monotonic() - interrupted < 2.0
