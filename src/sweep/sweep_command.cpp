@@ -59,9 +59,11 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     run->add_flag("--rounds-csv", options.roundsCsv, "Also write every round of every run to rounds.csv");
     run->add_flag("--quiet", quiet, "No progress line");
     double logEvery = 60;
-    run->add_option("--log-every", logEvery, "When stderr is not a terminal (a batch job's log), write a progress "
-                                             "line every SECONDS; 0 writes none (default: 60)")
-        ->check(CLI::Range(0.0, 1e6))->type_name("SECONDS");
+    run->add_option("--log-every", logEvery,
+                    "When stderr is not a terminal (a batch job's log), write a progress "
+                    "line every SECONDS; 0 writes none (default: 60)")
+        ->check(CLI::Range(0.0, 1e6))
+        ->type_name("SECONDS");
 
     std::vector<std::string> dirs;
     std::string mergedFile;
