@@ -24,10 +24,20 @@ cmake --build --preset release -j "$jobs"
 # The stored run log, from the optimised build as well.
 ctest --preset release -L golden
 
+# dramolex-sweep's job array on a real single-node Slurm cluster (Debian's
+# slurmctld, slurmd and munged, started and stopped by the script; needs
+# root). About two minutes, mostly waiting for Slurm's one-minute time limit,
+# so it runs beside the Python tests.
+slurm_sudo=()
+if [ "$(id -u)" -ne 0 ]; then slurm_sudo=(sudo); fi
+"${slurm_sudo[@]}" bash tests/scripts/slurm_test.sh build/release &
+slurm_test=$!
+
 # Debian's interpreter: it sees the python3-* packages that setup.sh installs.
 # pytest exits 5 when it collects no test, which fails this script too.
 PYTHONPATH="$PWD/build/release/python" MPLBACKEND=Agg \
   /usr/bin/python3 -m pytest -p no:cacheprovider -q tests/python
+wait "$slurm_test"
 
 # pip install . into a fresh virtualenv, and a wheel from python3 -m build.
 bash tests/scripts/pip_install_test.sh build/release

@@ -58,6 +58,12 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     run->add_flag("--resume", options.resume, "Skip the runs already in DIR's summary; failed runs are played again");
     run->add_flag("--rounds-csv", options.roundsCsv, "Also write every round of every run to rounds.csv");
     run->add_flag("--quiet", quiet, "No progress line");
+    double logEvery = 60;
+    run->add_option("--log-every", logEvery,
+                    "When stderr is not a terminal (a batch job's log), write a progress "
+                    "line every SECONDS; 0 writes none (default: 60)")
+        ->check(CLI::Range(0.0, 1e6))
+        ->type_name("SECONDS");
 
     std::vector<std::string> dirs;
     std::string mergedFile;
@@ -99,6 +105,7 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
         return exitUsage;
     }
     options.progress = !quiet && ::isatty(::fileno(err));
+    options.logEvery = quiet ? 0 : logEvery;
 
     StopRequest stop;
     StopOnSignals signals(stop);

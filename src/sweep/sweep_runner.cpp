@@ -281,15 +281,20 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
 
     // The calling thread draws progress and watches for a second stop request.
     const auto start = Clock::now();
+    double nextLog = options.logEvery;
     bool abandoned = false;
     {
         std::unique_lock lock(s.mutex);
         while (s.running > 0) {
             s.changed.wait_for(lock, std::chrono::milliseconds(200));
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             if (options.progress) {
-                const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
                 std::fprintf(err, "\r%s\033[K", progressLine(s.finished, toDo, seconds).c_str());
                 std::fflush(err);
+            } else if (options.logEvery > 0 && seconds >= nextLog && s.running > 0) {
+                std::fprintf(err, "dramolex-sweep: %s\n", progressLine(s.finished, toDo, seconds).c_str());
+                std::fflush(err);
+                nextLog = seconds + options.logEvery;
             }
             if (stop.count.load() >= 2 && s.running > 0) {
                 s.closed = true;

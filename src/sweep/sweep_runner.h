@@ -25,6 +25,9 @@ struct SweepOptions {
     bool resume = false;
     bool roundsCsv = false;
     bool progress = false;  // redraw a status line on err
+    // When not redrawing: above 0, write the status as a line of its own
+    // every that many seconds (a batch job's log); 0 writes none.
+    double logEvery = 0;
     std::string version = "unknown";
     std::string gitCommit = "unknown";
 };

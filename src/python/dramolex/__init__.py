@@ -7,16 +7,24 @@
     g = dramolex.Game(agents=101, seed=1).step(100)
     df = dramolex.sweep("phase.toml", executor=None)   # the rows of dramolex-sweep's summary.csv
 
-dramolex.plots draws the standard figures with matplotlib.
+dramolex.plots draws the standard figures with matplotlib; dramolex.live(game)
+redraws a game as it plays. sweep(..., progress=True) shows a progress bar;
+Ctrl-C raises SweepInterrupted with the rows finished so far.
 """
+
+from typing import TYPE_CHECKING
 
 from ._game import Game
 from ._runs import RunResult, run
 from ._settings import SETTING_KEYS
-from ._sweep import sweep
+from ._sweep import SweepFailed, SweepInterrupted, sweep
 
-__all__ = ["Game", "RunResult", "SETTING_KEYS", "run", "sweep", "plots"]
+__all__ = ["Game", "RunResult", "SETTING_KEYS", "SweepFailed", "SweepInterrupted", "live", "run", "sweep", "plots"]
 __version__ = "1.0.0"
+
+if TYPE_CHECKING:  # for type checkers only: plots and live are imported when first used (see below)
+    from . import plots
+    from ._live import live
 
 
 def __getattr__(name):
@@ -25,4 +33,8 @@ def __getattr__(name):
         import importlib
 
         return importlib.import_module(".plots", __name__)
+    if name == "live":
+        from ._live import live
+
+        return live
     raise AttributeError(f"module 'dramolex' has no attribute {name!r}")

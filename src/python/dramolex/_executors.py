@@ -13,8 +13,10 @@ import os
 def check_executor(executor):
     """Raises ValueError unless executor is None or has submit()."""
     if executor is not None and not callable(getattr(executor, "submit", None)):
-        raise ValueError(f"executor {executor!r}: not an executor (accepted: None or an object with "
-                         "submit(), such as a concurrent.futures.Executor)")
+        raise ValueError(
+            f"executor {executor!r}: not an executor (accepted: None or an object with "
+            "submit(), such as a concurrent.futures.Executor)"
+        )
 
 
 @contextlib.contextmanager
@@ -24,5 +26,12 @@ def executor_or_local(executor):
     if executor is not None:
         yield executor
         return
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1)
+    try:
         yield pool
+    except BaseException:
+        # Interrupted or failed: return at once. The running tasks end on
+        # their own (about a batch's length) and their rows are dropped.
+        pool.shutdown(wait=False, cancel_futures=True)
+        raise
+    pool.shutdown(wait=True)
