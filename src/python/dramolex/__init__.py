@@ -10,13 +10,14 @@
 dramolex.plots draws the standard figures with matplotlib.
 """
 
+from . import _core
 from ._game import Game
 from ._runs import RunResult, run
 from ._settings import SETTING_KEYS
 from ._sweep import sweep
 
 __all__ = ["Game", "RunResult", "SETTING_KEYS", "run", "sweep", "plots"]
-__version__ = "1.0.0"
+__version__ = _core.__version__
 
 
 def __getattr__(name):
