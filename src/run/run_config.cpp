@@ -262,7 +262,8 @@ std::string checkValue(const SettingInfo& info, SettingValue& value, std::string
     case SettingType::real: {
         if (const auto* number = std::get_if<int64_t>(&value)) {
             // Whole numbers beyond 2^53 would not stay exact as doubles.
-            if (std::abs(*number) > (int64_t{1} << 53)) return refuse("out of range");
+            constexpr int64_t exact = int64_t{1} << 53;
+            if (*number > exact || *number < -exact) return refuse("out of range");
             value = static_cast<double>(*number);
         }
         const auto* real = std::get_if<double>(&value);

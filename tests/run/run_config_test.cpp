@@ -203,6 +203,7 @@ TEST(Settings, RealNumbersRoundTripTheirTextAndRefuseNonFiniteAndOutOfRange)
         {std::numeric_limits<double>::infinity(), "share 'inf': not a finite number"},
         {1.0000000000000002, "share '1.0000000000000002': out of range (accepted: -1 to 1)"},
         {int64_t{2}, "share '2': out of range"},
+        {std::numeric_limits<int64_t>::min(), "share '-9223372036854775808': out of range"},
         {std::string("half"), "share 'half': not a number"},
     };
     for (const Case& c : cases) {
