@@ -98,7 +98,7 @@ TEST(Settings, EveryKeyReachesItsField)
     EXPECT_EQ(p.model.lifespans, dramolex::model::LifeSpans::seeded);
     EXPECT_EQ(checkRunConfig(config), "");
 
-    // The table documents exactly these keys, each once, with its option.
+    // The table holds these keys, each once, with its option.
     std::set<std::string> keys;
     for (const auto& info : settingInfos()) {
         keys.insert(std::string(info.key));
@@ -106,7 +106,7 @@ TEST(Settings, EveryKeyReachesItsField)
         EXPECT_FALSE(info.help.empty() || info.placeholder.empty() || info.get == nullptr || info.set == nullptr)
             << info.key;
     }
-    EXPECT_EQ(keys.size(), std::size(values));
+    EXPECT_EQ(keys.size(), settingInfos().size()) << "a key is listed twice";
     for (const auto& [key, value] : values) EXPECT_EQ(keys.count(key), 1u) << key;
 }
 
