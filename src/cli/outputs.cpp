@@ -8,6 +8,7 @@
 
 #include "cli/report.h"
 #include "run/message_text.h"
+#include "run/series.h"
 
 namespace dramolex::cli {
 
@@ -55,8 +56,8 @@ int RunOutputs::checkChartDirectory(const std::string& dir, std::FILE* err)
     if (::access(dir.c_str(), W_OK) != 0) return unusable(std::strerror(errno));
     // The outputs exist by now (opening creates them), so a chart image that
     // would land on one is the same file, whichever way the paths spell it.
-    for (const char* name : chartFileNames) {
-        const std::string chart = (std::filesystem::path(dir) / name).string();
+    for (const run::Series& series : run::allSeries()) {
+        const std::string chart = (std::filesystem::path(dir) / series.fileName).string();
         for (const Output& out : outputs_) {
             if (out.wanted && out.file.isFileAt(chart)) {
                 return refuse(2, std::string(out.option) + " " + run::shortenedForMessage(out.file.path()) +

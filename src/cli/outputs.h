@@ -9,12 +9,6 @@
 
 namespace dramolex::cli {
 
-// The file names that --charts writes into its directory.
-inline constexpr std::array<const char*, 7> chartFileNames = {
-    "winningbars.png", "winners.png", "avgstratscores.png", "beststrat.png",
-    "bardist.png",     "numdeaths.png", "agedist.png",
-};
-
 // The runner's log, CSV and summary outputs, opened so that a run that cannot start
 // destroys nothing: every output is opened and the chart directory checked
 // before anything is emptied, and existing files are emptied only once every

@@ -12,24 +12,6 @@ namespace {
 
 constexpr const char* programName = "dramolex-run";
 
-// The placeholder shown in --help for an option's value.
-std::string typeNameOf(std::string_view key)
-{
-    if (key == "agents") return "N";
-    if (key == "groupers") return "P";
-    if (key == "groups") return "G";
-    if (key == "lifespan") return "L";
-    if (key == "rounds") return "R";
-    if (key == "seed") return "S";
-    if (key == "burn_in") return "B";
-    if (key == "memory") return "M";
-    if (key == "strategies") return "S";
-    if (key == "rule") return "record|best";
-    if (key == "replacement") return "on|off";
-    if (key == "lifespans") return "fixed|seeded";
-    return "VALUE";
-}
-
 } // namespace
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv, uint32_t defaultSeed)
@@ -55,13 +37,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, uint32_t d
     std::vector<std::string> values(run::settingInfos().size());
     for (size_t i = 0; i < values.size(); ++i) {
         const run::SettingInfo& info = run::settingInfos()[i];
-        const std::string defaultText = info.key == "agents" ? "required"
-                                        : info.key == "seed"  ? "default: the clock"
-                                                              : "default " + std::string(info.defaultText);
-        const std::string help = std::string(info.help) + " [" + std::string(info.accepted) + "; " + defaultText + "]";
+        const std::string defaultText = info.required       ? "required"
+                                        : info.key == "seed" ? "default: the clock"
+                                                             : "default " + run::defaultText(info);
+        const std::string help = std::string(info.help) + " [" + run::acceptedText(info) + "; " + defaultText + "]";
         CLI::Option* option =
-            app.add_option(std::string(info.option), values[i], help)->type_name(typeNameOf(info.key));
-        if (info.key == "agents") option->required();
+            app.add_option(std::string(info.option), values[i], help)->type_name(std::string(info.placeholder));
+        if (info.required) option->required();
     }
     app.add_option("--log", options.logPath, "write the run log to FILE (- for standard output)")->type_name("FILE");
     app.add_option("--csv", options.csvPath, "write one CSV line per round to FILE (- for standard output)")->type_name("FILE");

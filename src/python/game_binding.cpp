@@ -40,7 +40,7 @@ public:
         table_.reserve(table_.size() + rounds);
         for (int64_t i = 0; i < rounds; ++i) {
             const int64_t round = session_->roundsPlayed();
-            const model::pass_graph& report = session_->step();
+            const run::RoundReport& report = session_->step();
             table_.add(round, report);
             last_ = report;
             interrupts.poll();
@@ -57,17 +57,8 @@ public:
     {
         auto lock = locked();
         if (!last_) return py::none();
-        const auto& names = RoundTable::columnNames();
-        const model::pass_graph& t = *last_;
-        py::dict report;
-        report[names[0].c_str()] = session_->roundsPlayed() - 1;
-        report[names[1].c_str()] = t.capitalGap;
-        report[names[2].c_str()] = t.numWinners;
-        report[names[3].c_str()] = t.avgStratScore;
-        report[names[4].c_str()] = t.bestStratScore;
-        report[names[5].c_str()] = t.numDeaths;
-        report[names[6].c_str()] = t.attendance;
-        report[names[7].c_str()] = t.result;
+        const run::RoundReport& t = *last_;
+        py::dict report = RoundTable::reportRow(session_->roundsPlayed() - 1, t);
         report["age_dist"] = py::array_t<int32_t>(static_cast<py::ssize_t>(t.ageDist.size()), t.ageDist.data());
         return report;
     }
@@ -105,7 +96,7 @@ private:
     random::Ziggurat normal_;  // this run's life spans when they are "fixed"
     std::unique_ptr<run::RunSession> session_;
     RoundTable table_;
-    std::optional<model::pass_graph> last_;
+    std::optional<run::RoundReport> last_;
     std::mutex busy_;
 };
 

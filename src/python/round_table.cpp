@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 
 #include "run/round_csv.h"
 
@@ -32,82 +31,91 @@ py::array_t<T> adopt(std::vector<T>&& values)
     return adopt(std::move(values), {n});
 }
 
-template <typename T>
-py::array_t<T> copied(const std::vector<T>& values)
-{
-    return adopt(std::vector<T>(values));
-}
-
 } // namespace
+
+RoundTable::RoundTable(bool keepAges) : keepAges_(keepAges)
+{
+    for (const run::RoundColumn& column : run::roundColumns()) columns_.push_back({column.whole, column.value, {}, {}});
+}
 
 void RoundTable::reserve(int64_t rounds)
 {
     const auto n = static_cast<size_t>(std::clamp<int64_t>(rounds, 0, reserveCap));
-    round_.reserve(n);
-    capitalGap_.reserve(n);
-    winners_.reserve(n);
-    avgStrategyScore_.reserve(n);
-    bestStrategyScore_.reserve(n);
-    deaths_.reserve(n);
-    attendance_.reserve(n);
-    result_.reserve(n);
+    rounds_.reserve(n);
+    for (Column& column : columns_) {
+        if (column.whole)
+            column.wholes.reserve(n);
+        else
+            column.reals.reserve(n);
+    }
     if (keepAges_) ages_.reserve(n * ageCount);
 }
 
-void RoundTable::add(int64_t round, const model::pass_graph& report)
+void RoundTable::add(int64_t round, const run::RoundReport& report)
 {
-    round_.push_back(round);
-    capitalGap_.push_back(report.capitalGap);
-    winners_.push_back(report.numWinners);
-    avgStrategyScore_.push_back(report.avgStratScore);
-    bestStrategyScore_.push_back(report.bestStratScore);
-    deaths_.push_back(report.numDeaths);
-    attendance_.push_back(report.attendance);
-    result_.push_back(report.result);
+    rounds_.push_back(round);
+    for (Column& column : columns_) {
+        if (column.whole)
+            column.wholes.push_back(static_cast<int32_t>(column.value(report)));
+        else
+            column.reals.push_back(column.value(report));
+    }
     if (keepAges_) ages_.insert(ages_.end(), report.ageDist.begin(), report.ageDist.end());
 }
 
 const std::vector<std::string>& RoundTable::columnNames()
 {
     static const std::vector<std::string> names = [] {
-        std::string header;
-        run::appendCsvHeader(header);
-        std::vector<std::string> out;
-        std::istringstream in(header.substr(0, header.find('\n')));
-        for (std::string name; std::getline(in, name, ',');) out.push_back(name);
+        std::vector<std::string> out{"round"};
+        for (const run::RoundColumn& column : run::roundColumns()) out.emplace_back(column.name);
         return out;
     }();
     return names;
 }
 
-// The columns below follow the CSV header's order; module start-up checks
-// that the header has exactly this many names.
+int64_t RoundTable::bytesPerRound(bool keepAges)
+{
+    int64_t bytes = sizeof(int64_t);
+    for (const run::RoundColumn& column : run::roundColumns()) bytes += column.whole ? sizeof(int32_t) : sizeof(double);
+    return bytes + (keepAges ? ageCount * int64_t{sizeof(int32_t)} : 0);
+}
+
+py::dict RoundTable::reportRow(int64_t round, const run::RoundReport& report)
+{
+    const auto& names = columnNames();
+    py::dict row;
+    row[names[0].c_str()] = round;
+    size_t i = 1;
+    for (const run::RoundColumn& column : run::roundColumns()) {
+        const double value = column.value(report);
+        if (column.whole)
+            row[names[i++].c_str()] = static_cast<int32_t>(value);
+        else
+            row[names[i++].c_str()] = value;
+    }
+    return row;
+}
+
 py::dict RoundTable::releaseColumns()
 {
     const auto& names = columnNames();
-    py::dict columns;
-    columns[names[0].c_str()] = adopt(std::move(round_));
-    columns[names[1].c_str()] = adopt(std::move(capitalGap_));
-    columns[names[2].c_str()] = adopt(std::move(winners_));
-    columns[names[3].c_str()] = adopt(std::move(avgStrategyScore_));
-    columns[names[4].c_str()] = adopt(std::move(bestStrategyScore_));
-    columns[names[5].c_str()] = adopt(std::move(deaths_));
-    columns[names[6].c_str()] = adopt(std::move(attendance_));
-    columns[names[7].c_str()] = adopt(std::move(result_));
-    return columns;
+    py::dict out;
+    out[names[0].c_str()] = adopt(std::move(rounds_));
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        Column& column = columns_[i];
+        if (column.whole)
+            out[names[i + 1].c_str()] = adopt(std::move(column.wholes));
+        else
+            out[names[i + 1].c_str()] = adopt(std::move(column.reals));
+    }
+    return out;
 }
 
 py::dict RoundTable::copyColumns() const
 {
     RoundTable copy(false);
-    copy.round_ = round_;
-    copy.capitalGap_ = capitalGap_;
-    copy.winners_ = winners_;
-    copy.avgStrategyScore_ = avgStrategyScore_;
-    copy.bestStrategyScore_ = bestStrategyScore_;
-    copy.deaths_ = deaths_;
-    copy.attendance_ = attendance_;
-    copy.result_ = result_;
+    copy.rounds_ = rounds_;
+    copy.columns_ = columns_;
     return copy.releaseColumns();
 }
 

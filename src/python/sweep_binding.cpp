@@ -16,10 +16,10 @@ namespace py = pybind11;
 namespace dramolex::python {
 namespace {
 
-
 py::object settingObject(const sweep::SettingValue& value)
 {
     if (const auto* number = std::get_if<int64_t>(&value)) return py::int_(*number);
+    if (const auto* real = std::get_if<double>(&value)) return py::float_(*real);
     return py::str(std::get<std::string>(value));
 }
 

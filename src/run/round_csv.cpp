@@ -1,45 +1,51 @@
 #include "run/round_csv.h"
 
-#include <charconv>
+#include <array>
 
+#include "run/number_text.h"
 #include "run/series.h"
 
 namespace dramolex::run {
 namespace {
 
-template <typename Number>
-void appendField(std::string& out, Number value, char separator)
-{
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end);
-    out.push_back(separator);
-}
+constexpr std::array<RoundColumn, statisticsTable.size() + 2> columns = [] {
+    std::array<RoundColumn, statisticsTable.size() + 2> all{};
+    size_t i = 0;
+    for (const Series* s : statisticsTable) all[i++] = {s->csvColumn, s->whole, s->value};
+    all[i++] = {"attendance", true, [](const RoundReport& t) { return double(t.attendance); }};
+    all[i++] = {"result", true, [](const RoundReport& t) { return double(t.result); }};
+    return all;
+}();
 
 } // namespace
+
+std::span<const RoundColumn> roundColumns()
+{
+    return columns;
+}
 
 void appendCsvHeader(std::string& out)
 {
     out.append("round");
-    for (const Series* s : statisticsTable) {
+    for (const RoundColumn& column : columns) {
         out.push_back(',');
-        out.append(s->csvColumn);
+        out.append(column.name);
     }
-    out.append(",attendance,result\n");
+    out.push_back('\n');
 }
 
-void appendCsvRow(std::string& out, int64_t round, const model::pass_graph& report)
+void appendCsvRow(std::string& out, int64_t round, const RoundReport& report)
 {
-    appendField(out, round, ',');
-    for (const Series* s : statisticsTable) {
-        if (s->whole) {
-            appendField(out, static_cast<int64_t>(s->value(report)), ',');
+    appendNumber(out, round);
+    for (const RoundColumn& column : columns) {
+        out.push_back(',');
+        if (column.whole) {
+            appendNumber(out, static_cast<int64_t>(column.value(report)));
         } else {
-            appendField(out, s->value(report), ',');
+            appendNumber(out, column.value(report));
         }
     }
-    appendField(out, report.attendance, ',');
-    appendField(out, report.result, '\n');
+    out.push_back('\n');
 }
 
 } // namespace dramolex::run

@@ -3,22 +3,10 @@
 #include <charconv>
 #include <string_view>
 
+#include "run/number_text.h"
 #include "run/series.h"
 
 namespace dramolex::run {
-namespace {
-
-template <typename Int>
-void appendInt(std::string& out, Int value)
-{
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end);
-}
-
-
-} // namespace
-
 void appendShortFloat(std::string& out, double value)
 {
     char buffer[32];
@@ -29,17 +17,17 @@ void appendShortFloat(std::string& out, double value)
 void appendRoundHeader(std::string& out, int64_t round)
 {
     out.append("Round: ");
-    appendInt(out, round);
+    appendNumber(out, round);
     out.append("\n\n");
 }
 
-void appendRoundBody(std::string& out, int64_t round, const model::pass_graph& report)
+void appendRoundBody(std::string& out, int64_t round, const RoundReport& report)
 {
     out.append(seriesTable[6].logText);
     out.push_back('\n');
     for (int line = 0; line < 10; ++line) {
         for (int k = 0; k < 10; ++k) {
-            appendInt(out, report.ageDist[static_cast<size_t>(line * 10 + k)]);
+            appendNumber(out, report.ageDist[static_cast<size_t>(line * 10 + k)]);
             out.append("  ");
         }
         out.push_back('\n');
@@ -48,7 +36,7 @@ void appendRoundBody(std::string& out, int64_t round, const model::pass_graph& r
     for (const Series* s : statisticsTable) {
         out.append(s->logText);
         if (s->whole) {
-            appendInt(out, static_cast<int64_t>(s->value(report)));
+            appendNumber(out, static_cast<int64_t>(s->value(report)));
         } else {
             appendShortFloat(out, s->value(report));
         }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/round_report.h"
+#include "run/round_report.h"
 
 namespace dramolex::run {
 
@@ -11,7 +11,7 @@ namespace dramolex::run {
 // the round is played and the body after it, so they are separate calls;
 // both append to out with '\n' line ends.
 void appendRoundHeader(std::string& out, int64_t round);
-void appendRoundBody(std::string& out, int64_t round, const model::pass_graph& report);
+void appendRoundBody(std::string& out, int64_t round, const RoundReport& report);
 
 // The stream's default floating form: printf's "%g" with precision 6.
 void appendShortFloat(std::string& out, double value);

@@ -1,79 +1,206 @@
 #include "run/run_config.h"
 
-#include "run/message_text.h"
-
 #include <array>
 #include <charconv>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <limits>
+
+#include "run/message_text.h"
+#include "run/number_text.h"
 
 namespace dramolex::run {
 namespace {
 
+using model::ModelOptions;
 constexpr int64_t mostRounds = std::numeric_limits<int64_t>::max();
+constexpr int64_t mostAgents = std::numeric_limits<int32_t>::max();
 
-constexpr std::array<SettingInfo, 12> infos{{
-    {"agents", "--agents", "1 to 16348", "1", "number of agents", true},
-    {"groupers", "--groupers", "0 to 100", "0", "percentage of agents in herding groups", true},
-    {"groups", "--groups", "1 (herding off), or 2 to agents/2", "1", "number of herding groups", true},
-    {"lifespan", "--lifespan", "1 to 100, or off", "off", "average life span (off: agents never die)", true},
-    {"rounds", "--rounds", "0 to 9223372036854775807", "1000", "rounds to play", true},
-    {"seed", "--seed", "0 to 4294967295", "0 (dramolex-run: the clock)",
-     "seed of the uniform random source (0 and 1 give the same run)", true},
-    {"burn_in", "--burn-in", "0 to rounds", "0", "first rounds left out of the observables (still played and logged)",
-     true},
-    {"memory", "--memory", "1 to 16", "3", "rounds of history the strategies see (M; 2^M history indices)", true},
-    {"strategies", "--strategies", "1 to 16", "10", "strategies per agent (S)", true},
-    {"rule", "--rule", "record or best", "record",
-     "strategy played: the one that last set the record score, or a best-scoring one", false},
-    {"replacement", "--replacement", "on or off", "on", "replace a strategy whose score falls below 0", false},
-    {"lifespans", "--lifespans", "fixed or seeded", "fixed",
-     "life spans from the process-wide normal generator, or from one seeded by the run's seed", false},
-}};
+int64_t wholeOf(const SettingValue& value)
+{
+    return std::get<int64_t>(value);
+}
+int32_t int32Of(const SettingValue& value)
+{
+    return static_cast<int32_t>(std::get<int64_t>(value));
+}
+bool is(const SettingValue& value, std::string_view text)
+{
+    const auto* word = std::get_if<std::string>(&value);
+    return word != nullptr && *word == text;
+}
+SettingValue text(std::string_view word)
+{
+    return std::string(word);
+}
+
+// The rows in the runner's order. Each row's get and set reach one field;
+// set only ever sees a value that checkValue took.
+const std::array infos{
+    SettingInfo{.key = "agents",
+                .option = "--agents",
+                .placeholder = "N",
+                .low = 1,
+                .high = mostAgents,
+                .help = "number of agents",
+                .required = true,
+                .get = [](const RunConfig& c) -> SettingValue { return int64_t{c.parameters.numAgents}; },
+                .set = [](RunConfig& c, const SettingValue& v) { c.parameters.numAgents = int32Of(v); }},
+    SettingInfo{.key = "groupers",
+                .option = "--groupers",
+                .placeholder = "P",
+                .low = 0,
+                .high = mostGrouperPercent,
+                .help = "percentage of agents in herding groups",
+                .get = [](const RunConfig& c) -> SettingValue { return int64_t{c.parameters.grouperPercent}; },
+                .set = [](RunConfig& c, const SettingValue& v) { c.parameters.grouperPercent = int32Of(v); }},
+    SettingInfo{.key = "groups",
+                .option = "--groups",
+                .placeholder = "G",
+                .low = 1,
+                .high = maxGroups(mostAgents),
+                .acceptedNote = "1 (herding off), or 2 to agents/2",
+                .help = "number of herding groups",
+                .get = [](const RunConfig& c) -> SettingValue { return int64_t{c.parameters.numGroups}; },
+                .set = [](RunConfig& c, const SettingValue& v) { c.parameters.numGroups = int32Of(v); }},
+    SettingInfo{.key = "lifespan",
+                .option = "--lifespan",
+                .placeholder = "L",
+                .low = shortestAvgAge,
+                .high = longestAvgAge,
+                .words = "off",
+                .help = "average life span (off: agents never die)",
+                .get = [](const RunConfig& c) -> SettingValue {
+                    return c.parameters.mortality() ? SettingValue(int64_t{c.parameters.avgAge}) : text("off");
+                },
+                .set =
+                    [](RunConfig& c, const SettingValue& v) {
+                        c.parameters.avgAge = is(v, "off") ? model::Town::noMortality : int32Of(v);
+                    }},
+    SettingInfo{.key = "rounds",
+                .option = "--rounds",
+                .placeholder = "R",
+                .kind = SettingKind::run,
+                .low = 0,
+                .high = mostRounds,
+                .help = "rounds to play",
+                .get = [](const RunConfig& c) -> SettingValue { return c.rounds; },
+                .set = [](RunConfig& c, const SettingValue& v) { c.rounds = wholeOf(v); }},
+    SettingInfo{
+        .key = "seed",
+        .option = "--seed",
+        .placeholder = "S",
+        .kind = SettingKind::run,
+        .low = 0,
+        .high = std::numeric_limits<uint32_t>::max(),
+        .help = "seed of the uniform random source (0 and 1 give the same run)",
+        .get = [](const RunConfig& c) -> SettingValue { return int64_t{c.parameters.seed}; },
+        .set = [](RunConfig& c, const SettingValue& v) { c.parameters.seed = static_cast<uint32_t>(wholeOf(v)); }},
+    SettingInfo{.key = "burn_in",
+                .option = "--burn-in",
+                .placeholder = "B",
+                .kind = SettingKind::run,
+                .low = 0,
+                .high = mostRounds,
+                .acceptedNote = "0 to rounds",
+                .help = "first rounds left out of the observables (still played and logged)",
+                .get = [](const RunConfig& c) -> SettingValue { return c.burnIn; },
+                .set = [](RunConfig& c, const SettingValue& v) { c.burnIn = wholeOf(v); }},
+    SettingInfo{.key = "memory",
+                .option = "--memory",
+                .placeholder = "M",
+                .low = ModelOptions::minMemory,
+                .high = ModelOptions::maxMemory,
+                .help = "rounds of history the strategies see (M; 2^M history indices)",
+                .get = [](const RunConfig& c) -> SettingValue { return int64_t{c.parameters.model.memory}; },
+                .set = [](RunConfig& c, const SettingValue& v) { c.parameters.model.memory = int32Of(v); }},
+    SettingInfo{.key = "strategies",
+                .option = "--strategies",
+                .placeholder = "S",
+                .low = ModelOptions::minStrategies,
+                .high = ModelOptions::maxStrategies,
+                .help = "strategies per agent (S)",
+                .get = [](const RunConfig& c) -> SettingValue { return int64_t{c.parameters.model.strategies}; },
+                .set = [](RunConfig& c, const SettingValue& v) { c.parameters.model.strategies = int32Of(v); }},
+    SettingInfo{.key = "rule",
+                .option = "--rule",
+                .placeholder = "record|best",
+                .type = SettingType::word,
+                .words = "record|best",
+                .help = "strategy played: the one that last set the record score, or a best-scoring one",
+                .get = [](const RunConfig& c) -> SettingValue {
+                    return text(c.parameters.model.rule == model::Rule::record ? "record" : "best");
+                },
+                .set =
+                    [](RunConfig& c, const SettingValue& v) {
+                        c.parameters.model.rule = is(v, "record") ? model::Rule::record : model::Rule::best;
+                    }},
+    SettingInfo{
+        .key = "replacement",
+        .option = "--replacement",
+        .placeholder = "on|off",
+        .type = SettingType::onOff,
+        .words = "on|off",
+        .help = "replace a strategy whose score falls below 0",
+        .get = [](const RunConfig& c) -> SettingValue { return text(c.parameters.model.replacement ? "on" : "off"); },
+        .set = [](RunConfig& c, const SettingValue& v) { c.parameters.model.replacement = is(v, "on"); }},
+    SettingInfo{.key = "lifespans",
+                .option = "--lifespans",
+                .placeholder = "fixed|seeded",
+                .type = SettingType::word,
+                .words = "fixed|seeded",
+                .help = "life spans from the process-wide normal generator, or from one seeded by the run's seed",
+                .get = [](const RunConfig& c) -> SettingValue {
+                    return text(c.parameters.model.lifespans == model::LifeSpans::fixed ? "fixed" : "seeded");
+                },
+                .set =
+                    [](RunConfig& c, const SettingValue& v) {
+                        c.parameters.model.lifespans =
+                            is(v, "fixed") ? model::LifeSpans::fixed : model::LifeSpans::seeded;
+                    }},
+};
 
 std::string quoted(const SettingValue& value)
 {
     // Built up in place: GCC 12 warns falsely about "'" + std::string.
     std::string text = "'";
-    if (const auto* number = std::get_if<int64_t>(&value)) {
-        text += std::to_string(*number);
-    } else {
-        text += shortenedForMessage(std::get<std::string>(value));
-    }
+    text += shortenedForMessage(settingText(value));
     text += '\'';
     return text;
 }
 
-std::string problem(std::string_view name, const SettingValue& value, std::string_view what, std::string_view accepted)
+// The words of a row ("record|best"), one at a time.
+bool hasWord(std::string_view words, std::string_view word)
 {
-    return std::string(name) + " " + quoted(value) + ": " + std::string(what) + " (accepted: " + std::string(accepted) +
-           ")";
+    while (!words.empty()) {
+        const size_t bar = words.find('|');
+        if (words.substr(0, bar) == word) return true;
+        if (bar == std::string_view::npos) break;
+        words.remove_prefix(bar + 1);
+    }
+    return false;
 }
 
-// A whole number in [low, high]; else the message.
-std::string wholeIn(const SettingValue& value, int64_t low, int64_t high, std::string_view name,
-                    std::string_view accepted, int64_t& out)
+std::string spelledOut(std::string_view words)
 {
-    const auto* number = std::get_if<int64_t>(&value);
-    if (number == nullptr) return problem(name, value, "not a whole number", accepted);
-    if (*number < low || *number > high) return problem(name, value, "out of range", accepted);
-    out = *number;
-    return {};
-}
-
-// One of two words; else the message.
-std::string oneOf(const SettingValue& value, std::string_view first, std::string_view second, std::string_view name,
-                  std::string_view accepted, bool& isFirst)
-{
-    const auto* word = std::get_if<std::string>(&value);
-    if (word == nullptr || (*word != first && *word != second)) return problem(name, value, "not accepted", accepted);
-    isFirst = *word == first;
-    return {};
+    std::string text;
+    while (!words.empty()) {
+        const size_t bar = words.find('|');
+        if (!text.empty()) text += " or ";
+        text += words.substr(0, bar);
+        if (bar == std::string_view::npos) break;
+        words.remove_prefix(bar + 1);
+    }
+    return text;
 }
 
 } // namespace
 
-std::span<const SettingInfo> settingInfos() { return infos; }
+std::span<const SettingInfo> settingInfos()
+{
+    return infos;
+}
 
 const SettingInfo* findSetting(std::string_view key)
 {
@@ -81,6 +208,76 @@ const SettingInfo* findSetting(std::string_view key)
         if (info.key == key) return &info;
     }
     return nullptr;
+}
+
+std::string acceptedText(const SettingInfo& info)
+{
+    if (!info.acceptedNote.empty()) return std::string(info.acceptedNote);
+    switch (info.type) {
+    case SettingType::whole: {
+        std::string text = numberText(info.low) + " to " + numberText(info.high);
+        if (!info.words.empty()) text += ", or " + spelledOut(info.words);
+        return text;
+    }
+    case SettingType::real:
+        return numberText(info.lowReal) + " to " + numberText(info.highReal);
+    case SettingType::word:
+    case SettingType::onOff:
+        return spelledOut(info.words);
+    }
+    return {};
+}
+
+std::string defaultText(const SettingInfo& info)
+{
+    return settingText(info.get(RunConfig{}));
+}
+
+std::string settingText(const SettingValue& value)
+{
+    if (const auto* number = std::get_if<int64_t>(&value)) return numberText(*number);
+    if (const auto* real = std::get_if<double>(&value)) return numberText(*real);
+    return std::get<std::string>(value);
+}
+
+std::string settingProblem(std::string_view name, const SettingValue& value, std::string_view what,
+                           std::string_view accepted)
+{
+    return std::string(name) + " " + quoted(value) + ": " + std::string(what) + " (accepted: " + std::string(accepted) +
+        ")";
+}
+
+std::string checkValue(const SettingInfo& info, SettingValue& value, std::string_view name)
+{
+    auto refuse = [&](std::string_view what) { return settingProblem(name, value, what, acceptedText(info)); };
+    const auto* word = std::get_if<std::string>(&value);
+    switch (info.type) {
+    case SettingType::whole: {
+        if (word != nullptr && hasWord(info.words, *word)) return {};
+        const auto* number = std::get_if<int64_t>(&value);
+        if (number == nullptr) return refuse("not a whole number");
+        if (*number < info.low || *number > info.high) return refuse("out of range");
+        return {};
+    }
+    case SettingType::real: {
+        if (const auto* number = std::get_if<int64_t>(&value)) {
+            // Whole numbers beyond 2^53 would not stay exact as doubles.
+            constexpr int64_t exact = int64_t{1} << 53;
+            if (*number > exact || *number < -exact) return refuse("out of range");
+            value = static_cast<double>(*number);
+        }
+        const auto* real = std::get_if<double>(&value);
+        if (real == nullptr) return refuse("not a number");
+        if (!std::isfinite(*real)) return refuse("not a finite number");
+        if (*real < info.lowReal || *real > info.highReal) return refuse("out of range");
+        return {};
+    }
+    case SettingType::word:
+    case SettingType::onOff:
+        if (word == nullptr || !hasWord(info.words, *word)) return refuse("not accepted");
+        return {};
+    }
+    return refuse("not accepted");
 }
 
 std::string applySetting(RunConfig& config, std::string_view key, const SettingValue& value)
@@ -96,105 +293,65 @@ std::string applySetting(RunConfig& config, std::string_view key, const SettingV
         for (const SettingInfo& i : infos) known += (known.empty() ? "" : ", ") + std::string(i.key);
         return "unknown setting '" + std::string(key) + "' (known: " + known + ")";
     }
-    const std::string_view accepted = info->accepted;
-    RunParameters& p = config.parameters;
-    model::ModelOptions& m = p.model;
-    int64_t number = 0;
-    bool first = false;
-    std::string error;
-    if (key == "agents") {
-        error = wholeIn(value, 1, model::Town::maxAgents, name, accepted, number);
-        if (error.empty()) p.numAgents = static_cast<int32_t>(number);
-    } else if (key == "groupers") {
-        error = wholeIn(value, 0, 100, name, accepted, number);
-        if (error.empty()) p.grouperPercent = static_cast<int32_t>(number);
-    } else if (key == "groups") {
-        error = wholeIn(value, 1, maxGroups(model::Town::maxAgents), name, accepted, number);
-        if (error.empty()) p.numGroups = static_cast<int32_t>(number);
-    } else if (key == "lifespan") {
-        if (const auto* word = std::get_if<std::string>(&value); word != nullptr && *word == "off") {
-            p.avgAge = model::Town::noMortality;
-        } else if (std::holds_alternative<int64_t>(value)) {
-            error = wholeIn(value, 1, 100, name, accepted, number);
-            if (error.empty()) p.avgAge = static_cast<int32_t>(number);
-        } else {
-            error = problem(name, value, "not a whole number", accepted);
-        }
-    } else if (key == "rounds") {
-        error = wholeIn(value, 0, mostRounds, name, accepted, number);
-        if (error.empty()) config.rounds = number;
-    } else if (key == "seed") {
-        error = wholeIn(value, 0, std::numeric_limits<uint32_t>::max(), name, accepted, number);
-        if (error.empty()) p.seed = static_cast<uint32_t>(number);
-    } else if (key == "burn_in") {
-        error = wholeIn(value, 0, mostRounds, name, accepted, number);
-        if (error.empty()) config.burnIn = number;
-    } else if (key == "memory") {
-        error = wholeIn(value, 1, 16, name, accepted, number);
-        if (error.empty()) m.memory = static_cast<int32_t>(number);
-    } else if (key == "strategies") {
-        error = wholeIn(value, 1, 16, name, accepted, number);
-        if (error.empty()) m.strategies = static_cast<int32_t>(number);
-    } else if (key == "rule") {
-        error = oneOf(value, "record", "best", name, accepted, first);
-        if (error.empty()) m.rule = first ? model::Rule::record : model::Rule::best;
-    } else if (key == "replacement") {
-        error = oneOf(value, "on", "off", name, accepted, first);
-        if (error.empty()) m.replacement = first;
-    } else if (key == "lifespans") {
-        error = oneOf(value, "fixed", "seeded", name, accepted, first);
-        if (error.empty()) m.lifespans = first ? model::LifeSpans::fixed : model::LifeSpans::seeded;
-    }
+    SettingValue checked = value;
+    std::string error = checkValue(*info, checked, name);
+    if (error.empty()) info->set(config, checked);
     return error;
+}
+
+std::optional<double> readReal(std::string_view text)
+{
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+') ++first;
+    // from_chars would also read "inf" and "nan"; only digits may start a number.
+    const char* digits = first != last && *first == '-' ? first + 1 : first;
+    if (digits == last || !(std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.')) return std::nullopt;
+    double number = 0;
+    const auto [end, error] = std::from_chars(first, last, number, std::chars_format::general);
+    if (end != last) return std::nullopt;
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
+    return number;
 }
 
 std::string applySettingText(RunConfig& config, std::string_view key, std::string_view text, std::string_view name)
 {
     const SettingInfo* info = findSetting(key);
-    if (info == nullptr || !info->wholeNumber || text == "off") {
-        return applySetting(config, key, SettingValue(std::string(text)), name);
+    const SettingValue typed = std::string(text);
+    if (info == nullptr || (info->type != SettingType::whole && info->type != SettingType::real) ||
+        hasWord(info->words, text)) {
+        return applySetting(config, key, typed, name);
     }
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+') ++first;
-    int64_t number = 0;
-    const auto [end, error] = std::from_chars(first, last, number);
-    const bool whole = first != last && end == last;
-    if (!whole) return problem(name, SettingValue(std::string(text)), "not a whole number", info->accepted);
-    if (error == std::errc::result_out_of_range) {
-        return problem(name, SettingValue(std::string(text)), "out of range", info->accepted);
+    SettingValue value;
+    if (info->type == SettingType::real) {
+        const auto real = readReal(text);
+        if (!real) return settingProblem(name, typed, "not a number", acceptedText(*info));
+        if (!std::isfinite(*real)) return settingProblem(name, typed, "out of range", acceptedText(*info));
+        value = *real;
+    } else {
+        const char* first = text.data();
+        const char* last = text.data() + text.size();
+        if (first != last && *first == '+') ++first;
+        int64_t number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        const bool read = first != last && end == last;
+        if (!read) return settingProblem(name, typed, "not a whole number", acceptedText(*info));
+        if (error == std::errc::result_out_of_range)
+            return settingProblem(name, typed, "out of range", acceptedText(*info));
+        value = number;
     }
-    std::string message = applySetting(config, key, SettingValue(number), name);
+    std::string message = applySetting(config, key, value, name);
     // Name the value as the user typed it.
-    const std::string typed = quoted(SettingValue(number));
-    if (const size_t at = message.find(typed); at != std::string::npos) {
-        message.replace(at, typed.size(), quoted(SettingValue(std::string(text))));
-    }
+    const std::string shown = quoted(value);
+    if (const size_t at = message.find(shown); at != std::string::npos)
+        message.replace(at, shown.size(), quoted(typed));
     return message;
 }
 
 SettingValue settingValue(const RunConfig& config, std::string_view key)
 {
-    const RunParameters& p = config.parameters;
-    const model::ModelOptions& m = p.model;
-    if (key == "agents") return int64_t{p.numAgents};
-    if (key == "groupers") return int64_t{p.grouperPercent};
-    if (key == "groups") return int64_t{p.numGroups};
-    if (key == "lifespan") return p.mortality() ? SettingValue(int64_t{p.avgAge}) : SettingValue(std::string("off"));
-    if (key == "rounds") return config.rounds;
-    if (key == "seed") return int64_t{p.seed};
-    if (key == "burn_in") return config.burnIn;
-    if (key == "memory") return int64_t{m.memory};
-    if (key == "strategies") return int64_t{m.strategies};
-    if (key == "rule") return std::string(m.rule == model::Rule::record ? "record" : "best");
-    if (key == "replacement") return std::string(m.replacement ? "on" : "off");
-    if (key == "lifespans") return std::string(m.lifespans == model::LifeSpans::fixed ? "fixed" : "seeded");
-    return std::string();
-}
-
-double strategyTableBytes(const model::ModelOptions& options, int32_t numAgents)
-{
-    return static_cast<double>(numAgents) * options.strategies * static_cast<double>(int64_t{1} << options.memory) / 8.0;
+    const SettingInfo* info = findSetting(key);
+    return info != nullptr ? info->get(config) : SettingValue(std::string());
 }
 
 std::string checkRunConfig(const RunConfig& config)
@@ -204,28 +361,32 @@ std::string checkRunConfig(const RunConfig& config)
 
 std::string checkRunConfig(const RunConfig& config, const std::function<std::string(std::string_view key)>& shownName)
 {
+    // Fields set directly, not through applySetting, meet the rows' ranges too.
+    for (const SettingInfo& info : infos) {
+        SettingValue value = info.get(config);
+        if (std::string problem = checkValue(info, value, shownName(info.key)); !problem.empty()) return problem;
+    }
     const RunParameters& p = config.parameters;
     const int32_t limit = maxGroups(p.numAgents);
     if (p.numGroups > 1 && p.numGroups > limit) {
-        const std::string accepted = limit >= 2 ? "1, or 2 to " + std::to_string(limit)
-                                                : "1 for " + std::to_string(p.numAgents) + " agents";
-        return problem(shownName("groups"), int64_t{p.numGroups}, "out of range", accepted);
+        const std::string accepted =
+            limit >= 2 ? "1, or 2 to " + std::to_string(limit) : "1 for " + std::to_string(p.numAgents) + " agents";
+        return settingProblem(shownName("groups"), int64_t{p.numGroups}, "out of range", accepted);
     }
     if (config.burnIn > config.rounds) {
-        return problem(shownName("burn_in"), config.burnIn, "out of range",
-                       "0 to rounds = " + std::to_string(config.rounds));
+        return settingProblem(shownName("burn_in"), config.burnIn, "out of range",
+                              "0 to rounds = " + std::to_string(config.rounds));
     }
-    const double bytes = strategyTableBytes(p.model, p.numAgents);
+    const auto bytes = static_cast<double>(model::strategyTableBytes(p.numAgents, p.model));
     if (bytes > strategyTableLimitBytes) {
         char size[32];
         std::snprintf(size, sizeof size, "%.2f", bytes / strategyTableLimitBytes);
         return shownName("memory") + " " + std::to_string(p.model.memory) + " with " + shownName("strategies") + " " +
-               std::to_string(p.model.strategies) + " and " + shownName("agents") + " " +
-               std::to_string(p.numAgents) + ": strategy tables of " + size +
-               " GiB (agents x strategies x 2^memory / 8 bytes) exceed the limit of 1 GiB";
+            std::to_string(p.model.strategies) + " and " + shownName("agents") + " " + std::to_string(p.numAgents) +
+            ": strategy tables of " + size +
+            " GiB (agents x strategies x 2^memory / 8 bytes) exceed the limit of 1 GiB";
     }
-    const std::string range = rangeError(p);
-    return range;
+    return {};
 }
 
 } // namespace dramolex::run

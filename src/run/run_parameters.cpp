@@ -4,9 +4,11 @@ namespace dramolex::run {
 
 std::string rangeError(const RunParameters& p)
 {
-    if (p.numAgents < 1 || p.numAgents > model::Town::maxAgents) return "number of agents outside 1 to 16348";
-    if (p.grouperPercent < 0 || p.grouperPercent > 100) return "grouper percentage outside 0 to 100";
-    if (p.avgAge != model::Town::noMortality && (p.avgAge < 1 || p.avgAge > 100)) {
+    if (p.numAgents < 1 || p.numAgents > model::Town::maxAgents) {
+        return "number of agents outside 1 to " + std::to_string(model::Town::maxAgents);
+    }
+    if (p.grouperPercent < 0 || p.grouperPercent > mostGrouperPercent) return "grouper percentage outside 0 to 100";
+    if (p.avgAge != model::Town::noMortality && (p.avgAge < shortestAvgAge || p.avgAge > longestAvgAge)) {
         return "average life span outside 1 to 100";
     }
     if (p.numGroups != 1 && (p.numGroups < 1 || p.numGroups > maxGroups(p.numAgents))) {

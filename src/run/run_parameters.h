@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "model/model_options.h"
 #include <memory>
 
+#include "model/model_options.h"
 #include "model/population.h"
 #include "model/town.h"
 
@@ -28,7 +28,14 @@ struct RunParameters {
 // The largest number of groups for a population: half the agents, rounded down.
 constexpr int32_t maxGroups(int32_t numAgents) { return numAgents / 2; }
 
-// Empty when the parameters lie in the model's ranges, else what is wrong.
+// The population's ranges beyond the number of agents. Runs outside the
+// window take any number of agents the strategy tables' memory allows; the
+// window keeps model::Town::maxAgents.
+inline constexpr int32_t mostGrouperPercent = 100;
+inline constexpr int32_t shortestAvgAge = 1;
+inline constexpr int32_t longestAvgAge = 100;
+
+// Empty when the parameters lie in the window's ranges, else what is wrong.
 std::string rangeError(const RunParameters& parameters);
 
 // The reference population, one object per agent, for tests and comparisons.

@@ -8,7 +8,7 @@
 namespace dramolex::run {
 namespace {
 
-int64_t sumOfAges(const model::pass_graph& t)
+int64_t sumOfAges(const RoundReport& t)
 {
     int64_t sum = 0;
     for (size_t age = 1; age < t.ageDist.size(); ++age) sum += static_cast<int64_t>(age) * t.ageDist[age];
@@ -44,7 +44,7 @@ void RunSession::setCsvText(std::string* text) { csvText_ = text; }
 
 void RunSession::setRoundCallback(RoundCallback callback) { callback_ = std::move(callback); }
 
-const model::pass_graph& RunSession::step()
+const RoundReport& RunSession::step()
 {
     const int64_t round = played_;
     const bool measured = round >= config_.burnIn;
@@ -61,7 +61,7 @@ const model::pass_graph& RunSession::step()
     // block goes out whole once the round is done.
     if (logging) appendRoundHeader(block_, round);
 
-    const model::pass_graph& t = population_->turn();
+    const RoundReport& t = population_->turn();
     ++played_;
     history_->record(round, t, numbars_);
 

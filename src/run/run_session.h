@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/population.h"
-#include "model/round_report.h"
+#include "run/round_report.h"
 #include "run/history.h"
 #include "run/observables.h"
 #include "run/output_file.h"
@@ -26,7 +26,7 @@ namespace dramolex::run {
 // logError()/csvError() and that output is dropped for the rest of the run.
 class RunSession {
 public:
-    using RoundCallback = std::function<void(int64_t round, const model::pass_graph& report)>;
+    using RoundCallback = std::function<void(int64_t round, const RoundReport& report)>;
 
     explicit RunSession(const RunConfig& config);
     ~RunSession();
@@ -43,7 +43,7 @@ public:
 
     // Plays round roundsPlayed() and feeds every consumer. The record is the
     // population's own and is overwritten by the next step.
-    const model::pass_graph& step();
+    const RoundReport& step();
 
     int64_t roundsPlayed() const { return played_; }
     const RunConfig& config() const { return config_; }

@@ -1,19 +1,12 @@
 #include "run/run_summary.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "run/number_text.h"
 #include "run/version.h"
 
 namespace dramolex::run {
 namespace {
-
-void appendNumber(std::string& out, double value)
-{
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end);
-}
 
 void appendString(std::string& out, std::string_view text)
 {
@@ -36,14 +29,12 @@ void appendKey(std::string& out, std::string_view key, bool& first)
 
 void appendValue(std::string& out, const SettingValue& value)
 {
-    if (const auto* number = std::get_if<int64_t>(&value)) {
-        out.append(std::to_string(*number));
+    if (const auto* word = std::get_if<std::string>(&value)) {
+        appendString(out, *word);
     } else {
-        appendString(out, std::get<std::string>(value));
+        out.append(settingText(value));
     }
 }
-
-bool isRunSetting(std::string_view key) { return key == "rounds" || key == "seed" || key == "burn_in"; }
 
 } // namespace
 
@@ -77,14 +68,18 @@ std::string summaryJson(const RunConfig& config, const RunSummary& summary)
     out.push_back('{');
     bool firstParameter = true;
     for (const SettingInfo& info : settingInfos()) {
-        if (isRunSetting(info.key)) continue;
+        if (info.kind != SettingKind::model) continue;
         appendKey(out, info.key, firstParameter);
-        appendValue(out, settingValue(config, info.key));
+        appendValue(out, info.get(config));
     }
     out.push_back('}');
-    for (const std::string_view key : {"seed", "rounds", "burn_in"}) {
-        appendKey(out, key, first);
-        appendValue(out, settingValue(config, key));
+    // The run-level settings, the seed first.
+    appendKey(out, "seed", first);
+    appendValue(out, settingValue(config, "seed"));
+    for (const SettingInfo& info : settingInfos()) {
+        if (info.kind != SettingKind::run || info.key == "seed") continue;
+        appendKey(out, info.key, first);
+        appendValue(out, info.get(config));
     }
     appendKey(out, "rounds_played", first);
     out.append(std::to_string(summary.rounds_played));

@@ -35,7 +35,8 @@ void forEachObservable(const RunSummary& summary,
 
 // One JSON object on one line (no line end), keys in a fixed order:
 // program, version, git_commit, parameters {the model settings in
-// settingInfos() order}, seed, rounds, burn_in, rounds_played,
+// settingInfos() order}, seed, the other run-level settings in
+// settingInfos() order (rounds, burn_in), rounds_played,
 // rounds_measured, observables {in forEachObservable order}. Doubles are
 // written in the shortest form that reads back to the same value.
 std::string summaryJson(const RunConfig& config, const RunSummary& summary);

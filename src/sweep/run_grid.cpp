@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "sweep/split_mix64.h"
+#include "random/split_mix64.h"
 
 namespace dramolex::sweep {
+namespace {
+
+// Output k (from 0) of the SplitMix64 stream that starts at state: the
+// stream steps its state by the golden gamma before each output.
+uint64_t streamOutput(uint64_t state, uint64_t k) { return random::splitMix64(state + k * 0x9E3779B97F4A7C15ull); }
+
+uint64_t streamState(uint32_t baseSeed, uint64_t run) { return (static_cast<uint64_t>(baseSeed) << 32) + run; }
+
+} // namespace
 
 void RunGrid::pointSettings(uint64_t point, std::vector<Setting>& into) const
 {
@@ -34,7 +43,7 @@ std::string RunGrid::describePoint(uint64_t point) const
 
 uint32_t SeedTable::firstChoice(uint32_t baseSeed, uint64_t run)
 {
-    return static_cast<uint32_t>(SplitMix64((static_cast<uint64_t>(baseSeed) << 32) + run).next());
+    return static_cast<uint32_t>(streamOutput(streamState(baseSeed, run), 0));
 }
 
 SeedTable::SeedTable(uint32_t baseSeed, uint64_t runs) : seeds_(runs)
@@ -57,11 +66,10 @@ SeedTable::SeedTable(uint32_t baseSeed, uint64_t runs) : seeds_(runs)
             if (!std::binary_search(repeated.begin(), repeated.end(), first)) continue;
             if (claimed.insert(first).second) continue;
         }
-        SplitMix64 stream((static_cast<uint64_t>(baseSeed) << 32) + run);
-        stream.next();
         uint32_t seed = 0;
+        uint64_t k = 0;
         do {
-            seed = static_cast<uint32_t>(stream.next());
+            seed = static_cast<uint32_t>(streamOutput(streamState(baseSeed, run), ++k));
         } while (seed == 0 || isFirstChoice(seed) || replacements.count(seed) != 0);
         replacements.insert(seed);
         seeds_[run] = seed;

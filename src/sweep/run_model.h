@@ -4,25 +4,27 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "run/run_config.h"
 
 namespace dramolex::sweep {
 
-// A setting's value as a config gives it: an integer or a word ("best", "off").
-using SettingValue = std::variant<int64_t, std::string>;
+// A setting's value and its text are the run layer's.
+using run::SettingType;
+using run::SettingValue;
+using run::settingText;
 
 struct Setting {
     std::string key;
     SettingValue value;
 };
 
-std::string settingText(const SettingValue& value);
-
 // One key the [parameters] table accepts, in the order of the summary's columns.
 struct ParameterInfo {
     std::string key;
     std::string defaultText;  // the value a run uses when the config leaves the key out
+    SettingType type = SettingType::whole;  // what a config may write for it
 };
 
 // One run as the sweep hands it to the model.

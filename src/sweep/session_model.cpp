@@ -1,8 +1,8 @@
 #include "sweep/session_model.h"
 
-#include <charconv>
 #include <stdexcept>
 
+#include "run/number_text.h"
 #include "run/round_csv.h"
 #include "run/run_config.h"
 #include "run/run_session.h"
@@ -10,8 +10,6 @@
 
 namespace dramolex::sweep {
 namespace {
-
-bool isRunLevel(std::string_view key) { return key == "rounds" || key == "burn_in" || key == "seed"; }
 
 // "" or the first setting the run layer refuses.
 std::string configure(run::RunConfig& config, int64_t rounds, int64_t burnIn, std::span<const Setting> settings)
@@ -35,21 +33,14 @@ std::string sweepRule(const run::RunConfig& config)
     return {};
 }
 
-void appendNumber(std::string& out, std::optional<double> value)
-{
-    if (!value) return;
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, *value).ptr;
-    out.append(text, end);
-}
-
 } // namespace
 
 RunModel sessionModel()
 {
     RunModel model;
     for (const run::SettingInfo& info : run::settingInfos())
-        if (!isRunLevel(info.key)) model.parameters.push_back({std::string(info.key), std::string(info.defaultText)});
+        if (info.kind == run::SettingKind::model)
+            model.parameters.push_back({std::string(info.key), run::defaultText(info), info.type});
     run::forEachObservable(run::RunSummary{}, [&](std::string_view name, std::optional<double>) {
         model.observables.emplace_back(name);
     });
@@ -82,7 +73,7 @@ RunModel sessionModel()
         run::forEachObservable(summary, [&](std::string_view, std::optional<double> value) {
             if (!first) output.observables += ',';
             first = false;
-            appendNumber(output.observables, value);
+            if (value) run::appendNumber(output.observables, *value);
         });
         output.observables += ',' + std::to_string(summary.rounds_played) + ',' + std::to_string(summary.rounds_measured);
         return output;

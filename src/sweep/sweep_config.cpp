@@ -97,40 +97,47 @@ private:
             return fail(node, "parameters." + key + ": set " + key + " at the top level, not under [parameters] (" +
                                   why + ")");
         }
-        const bool known = std::any_of(model_.parameters.begin(), model_.parameters.end(),
-                                       [&](const ParameterInfo& info) { return info.key == key; });
-        if (!known) return fail(node, "parameters: unknown key '" + key + "' (accepted: " + acceptedParameters() + ")");
+        const auto info = std::find_if(model_.parameters.begin(), model_.parameters.end(),
+                                       [&](const ParameterInfo& i) { return i.key == key; });
+        if (info == model_.parameters.end())
+            return fail(node, "parameters: unknown key '" + key + "' (accepted: " + acceptedParameters() + ")");
 
         Parameter parameter{key, {}, node.is_array()};
         if (const toml::array* list = node.as_array()) {
             if (list->empty()) return fail(node, key + ": an empty list gives no runs");
             for (const toml::node& element : *list) {
-                if (auto value = settingValue(key, element)) {
+                if (auto value = settingValue(*info, element)) {
                     if (std::find(parameter.values.begin(), parameter.values.end(), *value) != parameter.values.end())
                         fail(element, key + ": " + settingText(*value) + " is listed twice");
                     else
                         parameter.values.push_back(std::move(*value));
                 }
             }
-        } else if (auto value = settingValue(key, node)) {
+        } else if (auto value = settingValue(*info, node)) {
             parameter.values.push_back(std::move(*value));
         }
         config_.parameters.push_back(std::move(parameter));
     }
 
-    // The value of one setting, checked against the model's range.
-    std::optional<SettingValue> settingValue(const std::string& key, const toml::node& node)
+    // The value of one setting as its type takes it (a switch also as true
+    // or false, a real number also as an integer), checked against the
+    // model's range.
+    std::optional<SettingValue> settingValue(const ParameterInfo& info, const toml::node& node)
     {
+        const bool real = info.type == SettingType::real;
         SettingValue value;
         if (auto integer = node.value_exact<int64_t>()) value = *integer;
+        else if (auto number = node.value_exact<double>(); number && real) value = *number;
         else if (auto text = node.value_exact<std::string>()) value = *text;
-        else if (auto flag = node.value_exact<bool>(); flag && key == "replacement") value = std::string(*flag ? "on" : "off");
+        else if (auto flag = node.value_exact<bool>(); flag && info.type == SettingType::onOff)
+            value = std::string(*flag ? "on" : "off");
         else {
-            fail(node, key + ": expected an integer or a string" + std::string(node.is_array() ? " (lists do not nest)" : "") +
-                           ", got " + typeName(node));
+            fail(node, info.key + ": expected " + (real ? "a number" : "an integer") + " or a string" +
+                           std::string(node.is_array() ? " (lists do not nest)" : "") + ", got " + typeName(node));
             return std::nullopt;
         }
-        const std::string problem = model_.checkSetting(Setting{key, value});
+        if (const auto* integer = std::get_if<int64_t>(&value); integer && real) value = static_cast<double>(*integer);
+        const std::string problem = model_.checkSetting(Setting{info.key, value});
         if (!problem.empty()) {
             fail(node, problem);
             return std::nullopt;
@@ -204,12 +211,6 @@ private:
 
 } // namespace
 
-std::string settingText(const SettingValue& value)
-{
-    if (const auto* integer = std::get_if<int64_t>(&value)) return std::to_string(*integer);
-    return std::get<std::string>(value);
-}
-
 uint64_t SweepConfig::points() const
 {
     uint64_t count = 1;
@@ -221,6 +222,7 @@ std::string SweepConfig::canonicalJson() const
 {
     auto json = [](const SettingValue& value) -> nlohmann::ordered_json {
         if (const auto* integer = std::get_if<int64_t>(&value)) return *integer;
+        if (const auto* real = std::get_if<double>(&value)) return *real;
         return std::get<std::string>(value);
     };
     nlohmann::ordered_json parametersJson = nlohmann::ordered_json::object();

@@ -43,7 +43,7 @@ std::optional<int32_t> readInteger(std::string_view text)
 
 CheckResult checkAgents(std::string_view text) { return inRange(text, 1, maxAgents, agentsMessage); }
 
-CheckResult checkLifeSpan(std::string_view text) { return inRange(text, 1, 100, lifeSpanMessage); }
+CheckResult checkLifeSpan(std::string_view text) { return inRange(text, run::shortestAvgAge, run::longestAvgAge, lifeSpanMessage); }
 
 CheckResult checkGrouperPercent(std::string_view text)
 {
@@ -65,7 +65,7 @@ CheckResult checkGrouperPercent(std::string_view text)
     }
     constexpr size_t numberOfBars = 1;
     for (int32_t v : values) {
-        if (v < 1 || v > 100) return fail(grouperMessage, false);
+        if (v < 1 || v > run::mostGrouperPercent) return fail(grouperMessage, false);
     }
     if (values.size() > 1 && values.size() != numberOfBars) return fail(grouperMessage, false);
     return {};

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/town.h"
+#include "run/run_parameters.h"
+
 // The rules of the parameter window's boxes, free of any toolkit.
 namespace dramolex::ui {
 
@@ -20,7 +23,8 @@ struct CheckResult {
     std::string message;  // shown beside the box when the check fails
 };
 
-constexpr int32_t maxAgents = 16348;
+// The window's ranges are the population's, but for its own limit on agents.
+constexpr int32_t maxAgents = model::Town::maxAgents;
 
 CheckResult checkAgents(std::string_view text);
 CheckResult checkGrouperPercent(std::string_view text);

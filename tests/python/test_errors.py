@@ -6,8 +6,11 @@ import dramolex
 
 BAD_ARGUMENTS = [
     # (keyword arguments, texts the message must hold)
-    (dict(agents=0), ["agents", "0", "1 to 16348"]),
-    (dict(agents=16349), ["agents", "16349", "1 to 16348"]),
+    (dict(agents=0), ["agents", "0", "1 to 2147483647"]),
+    (dict(agents=2**31), ["agents", "2147483648", "out of range", "1 to 2147483647"]),
+    (dict(agents=2**100), ["agents", str(2**100), "out of range"]),
+    (dict(agents=200_000_000), ["agents 200000000", "strategy tables of 1.86 GiB"]),
+    (dict(agents=None), ["agents 'None'", "a value is needed"]),
     (dict(agents=101, groupers=101), ["groupers", "101", "0 to 100"]),
     (dict(agents=101, groupers=-1), ["groupers", "-1", "0 to 100"]),
     (dict(agents=101, groups=51), ["groups", "51", "50"]),
@@ -26,7 +29,7 @@ BAD_ARGUMENTS = [
     (dict(agents=101, lifespans="random"), ["lifespans", "random", "fixed", "seeded"]),
     (dict(agents=101, rounds=2.5), ["rounds", "2.5"]),
     (dict(agents="many"), ["agents", "many"]),
-    (dict(agents=True), ["agents", "True", "1 to 16348"]),
+    (dict(agents=True), ["agents", "True", "1 to 2147483647"]),
     (dict(agents=101, replacement=1), ["replacement", "1", "on or off"]),
 ]
 
@@ -53,7 +56,7 @@ def test_negative_step_is_refused():
 
 
 def test_bad_sweep_config_names_the_key_and_value(tmp_path):
-    with pytest.raises(ValueError, match=r"^config: agents '0': out of range \(accepted: 1 to 16348\)$"):
+    with pytest.raises(ValueError, match=r"^config: agents '0': out of range \(accepted: 1 to 2147483647\)$"):
         dramolex.sweep({"rounds": 10, "parameters": {"agents": [0, 11]}})
     bad_file = tmp_path / "bad.toml"
     bad_file.write_text("rounds = 10\n\n[parameters]\nagents = [11, 0]\n")

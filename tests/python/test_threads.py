@@ -55,7 +55,7 @@ def test_ctrl_c_stops_a_long_run():
 import _thread, threading, dramolex
 threading.Timer(0.3, _thread.interrupt_main).start()
 try:
-    dramolex.run(agents=4001, rounds=10**12, seed=1)
+    dramolex.run(agents=4001, rounds=10**12, seed=1, rounds_table=False)
 except KeyboardInterrupt:
     print("interrupted")
 """

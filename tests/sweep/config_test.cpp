@@ -5,7 +5,7 @@
 #include "fake_model.h"
 #include "sweep/examples.h"
 #include "sweep/run_grid.h"
-#include "sweep/split_mix64.h"
+#include "random/split_mix64.h"
 #include "sweep/sweep_config.h"
 
 namespace {
@@ -106,12 +106,13 @@ TEST(RunGrid, RunsCountLikeNestedLoopsWithReplicationsInnermost)
 
 TEST(SeedTable, SplitMix64MatchesTheReferenceGenerator)
 {
-    // The reference implementation's first outputs from state 0.
-    SplitMix64 stream(0);
-    EXPECT_EQ(stream.next(), 0xE220A8397B1DCDAFull);
-    EXPECT_EQ(stream.next(), 0x6E789E6AA1B965F4ull);
+    // The reference implementation's first two outputs from state 0: output k
+    // of a stream is splitMix64 of the state stepped k times by the gamma.
+    using dramolex::random::splitMix64;
+    EXPECT_EQ(splitMix64(0), 0xE220A8397B1DCDAFull);
+    EXPECT_EQ(splitMix64(0x9E3779B97F4A7C15ull), 0x6E789E6AA1B965F4ull);
     EXPECT_EQ(SeedTable::firstChoice(0, 0), 0x7B1DCDAFu);
-    EXPECT_EQ(SeedTable::firstChoice(7, 5), static_cast<uint32_t>(SplitMix64((7ull << 32) + 5).next()));
+    EXPECT_EQ(SeedTable::firstChoice(7, 5), static_cast<uint32_t>(splitMix64((7ull << 32) + 5)));
 }
 
 TEST(SeedTable, SeedsAreUniqueNonZeroAndRepeatsAreReplacedByRunNumber)

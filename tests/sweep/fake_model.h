@@ -48,7 +48,7 @@ inline std::string checkFakeSetting(const Setting& s)
 inline RunModel fakeModel(std::shared_ptr<FakeHooks> hooks = std::make_shared<FakeHooks>())
 {
     RunModel model;
-    model.parameters = {{"agents", "101"}, {"memory", "3"}, {"groups", "1"}, {"rule", "record"}, {"replacement", "on"}};
+    model.parameters = {{"agents", "101"}, {"memory", "3"}, {"groups", "1"}, {"rule", "record"}, {"replacement", "on", SettingType::onOff}};
     model.observables = {"mean", "agents_seen"};
     model.roundsHeader = "round,value";
     model.checkSetting = checkFakeSetting;

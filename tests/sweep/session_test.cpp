@@ -121,7 +121,7 @@ TEST_F(SweepProgram, BadConfigsAndUsageExitTwoTouchingNothing)
         const char* mustSay;
     };
     const Case cases[] = {
-        {"[parameters]\nagents = [101, 0]\n", "c.toml:2: agents '0': out of range (accepted: 1 to 16348)"},
+        {"[parameters]\nagents = [101, 0]\n", "c.toml:2: agents '0': out of range (accepted: 1 to 2147483647)"},
         {"[parameters]\nagents = 11\ngroups = [1, 6]\n", "c.toml: groups = 6: "},
         {"[parameters]\nagents = 11\nlifespan = 20\n", "a sweep with mortality needs lifespans = \"seeded\""},
         {"[parameters]\nagents = 11\nrule = \"worst\"\n", "c.toml:3: rule 'worst'"},

@@ -14,13 +14,14 @@ Ctrl-C raises SweepInterrupted with the rows finished so far.
 
 from typing import TYPE_CHECKING
 
+from . import _core
 from ._game import Game
 from ._runs import RunResult, run
 from ._settings import SETTING_KEYS
 from ._sweep import SweepFailed, SweepInterrupted, sweep
 
 __all__ = ["Game", "RunResult", "SETTING_KEYS", "SweepFailed", "SweepInterrupted", "live", "run", "sweep", "plots"]
-__version__ = "1.0.0"
+__version__ = _core.__version__
 
 if TYPE_CHECKING:  # for type checkers only: plots and live are imported when first used (see below)
     from . import plots

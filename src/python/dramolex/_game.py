@@ -4,7 +4,7 @@ import json
 
 from . import _core
 from ._runs import rounds_frame
-from ._settings import settings_from
+from ._settings import bound_arguments, settings_from, settings_signature
 
 
 class Game:
@@ -15,14 +15,12 @@ class Game:
     without holding the GIL, so other threads keep running.
     """
 
-    def __init__(self, *, agents, groupers=None, groups=None, lifespan=None, rounds=None, seed=None,
-                 burn_in=None, memory=None, strategies=None, rule=None, replacement=None, lifespans=None,
-                 ages=False):
-        self.settings = settings_from(dict(agents=agents, groupers=groupers, groups=groups, lifespan=lifespan,
-                                           rounds=rounds, seed=seed, burn_in=burn_in, memory=memory,
-                                           strategies=strategies, rule=rule, replacement=replacement,
-                                           lifespans=lifespans))
-        self._session = _core.Session(self.settings, bool(ages))
+    def __init__(self, *args, **kwargs):
+        arguments = bound_arguments(_SIGNATURE, (self,) + args, kwargs)
+        del arguments["self"]
+        ages = bool(arguments.pop("ages"))
+        self.settings = settings_from(arguments)
+        self._session = _core.Session(self.settings, ages)
 
     def step(self, rounds=1):
         """Plays `rounds` more rounds and returns the game."""
@@ -56,3 +54,7 @@ class Game:
 
     def __repr__(self):
         return f"Game(round={self.round}, settings={self.settings!r})"
+
+
+_SIGNATURE = settings_signature(self=True, ages=False)
+Game.__init__.__signature__ = _SIGNATURE

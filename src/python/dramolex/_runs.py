@@ -5,13 +5,14 @@ import json
 import pandas as pd
 
 from . import _core
-from ._settings import settings_from
+from ._settings import bound_arguments, settings_from, settings_signature
 
 
 class RunResult:
     """What a run leaves: its per-round table, its summary and, when asked for, its ages.
 
     rounds   pandas DataFrame, one row per round, the columns of dramolex-run --csv
+             (None unless the run kept its rounds table)
     summary  dict, the keys and values of dramolex-run --summary
     ages     NumPy array rounds x 101 of age counts, or None unless run(..., ages=True)
     settings the settings the run was played with (the seed included)
@@ -26,7 +27,8 @@ class RunResult:
         self.settings = settings
 
     def __repr__(self):
-        return f"RunResult({len(self.rounds)} rounds, settings={self.settings!r})"
+        played = self.summary["rounds_played"]
+        return f"RunResult({played} rounds, settings={self.settings!r})"
 
 
 def rounds_frame(columns):
@@ -34,20 +36,27 @@ def rounds_frame(columns):
     return pd.DataFrame(columns, columns=list(_core.round_columns), copy=False)
 
 
-def run(*, agents, groupers=None, groups=None, lifespan=None, rounds=None, seed=None, burn_in=None,
-        memory=None, strategies=None, rule=None, replacement=None, lifespans=None, ages=False):
+_SIGNATURE = settings_signature(ages=False, rounds_table=True)
+
+
+def run(*args, **kwargs):
     """Plays one run and returns a RunResult.
 
     The settings are those of dramolex-run (and of a sweep's TOML file); None
     keeps the runner's default, lifespan=None means mortality off, seed=None
     draws a seed (see result.settings["seed"]). ages=True also keeps the age
-    counts of every round (101 values a round). Bad values raise ValueError
-    naming the setting, the value and the accepted range.
+    counts of every round (101 values a round). rounds_table=False keeps only
+    the summary (result.rounds is then None): a run whose table of rounds
+    would not fit in memory is refused up front otherwise. Bad values raise
+    ValueError naming the setting, the value and the accepted range.
     """
-    settings = settings_from(dict(agents=agents, groupers=groupers, groups=groups, lifespan=lifespan,
-                                  rounds=rounds, seed=seed, burn_in=burn_in, memory=memory,
-                                  strategies=strategies, rule=rule, replacement=replacement,
-                                  lifespans=lifespans))
-    played = _core.run(settings, bool(ages))
-    return RunResult(rounds_frame(played["rounds"]), json.loads(played["summary_json"]), played["ages"],
-                     settings)
+    arguments = bound_arguments(_SIGNATURE, args, kwargs)
+    ages = bool(arguments.pop("ages"))
+    rounds_table = bool(arguments.pop("rounds_table"))
+    settings = settings_from(arguments)
+    played = _core.run(settings, ages and rounds_table, rounds_table)
+    rounds = rounds_frame(played["rounds"]) if rounds_table else None
+    return RunResult(rounds, json.loads(played["summary_json"]), played["ages"], settings)
+
+
+run.__signature__ = _SIGNATURE

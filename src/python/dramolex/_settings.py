@@ -1,46 +1,68 @@
 """Python keyword arguments as the runner's settings.
 
-Every check lives in the C++ runner (``_core.check_settings`` and the run
+The keywords come from the runner's table of settings (``_core.setting_infos``)
+and every check lives in the C++ runner (``_core.check_settings`` and the run
 functions raise its ValueError); this module only spells Python values the
 way the runner's settings do.
 """
 
-import operator
+import inspect
 import secrets
+
+import numpy as np
 
 from . import _core
 
-#: The runner's setting keys, in its order.
-SETTING_KEYS = tuple(_core.setting_keys())
+_INFOS = tuple(_core.setting_infos())
 
-_SWITCHES = {True: "on", False: "off"}
+#: The runner's setting keys, in its order.
+SETTING_KEYS = tuple(info["key"] for info in _INFOS)
+
+_REQUIRED = frozenset(info["key"] for info in _INFOS if info["required"])
+
+
+def settings_signature(*, self=False, **extras):
+    """A signature with one keyword argument per setting (None: the runner's default; required ones have no
+    default), then the extra keyword arguments with their defaults."""
+    keyword = inspect.Parameter.KEYWORD_ONLY
+    parameters = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)] if self else []
+    for info in _INFOS:
+        default = inspect.Parameter.empty if info["required"] else None
+        parameters.append(inspect.Parameter(info["key"], keyword, default=default))
+    parameters += [inspect.Parameter(name, keyword, default=default) for name, default in extras.items()]
+    return inspect.Signature(parameters)
+
+
+def bound_arguments(signature, args, kwargs):
+    """The arguments of a call checked against the signature (TypeError as for a plain function), defaults
+    filled in."""
+    bound = signature.bind(*args, **kwargs)
+    bound.apply_defaults()
+    return dict(bound.arguments)
+
+
+_SWITCHES = frozenset(info["key"] for info in _INFOS if info["type"] == "switch")
 
 
 def _spelled(key, value):
-    if key == "replacement" and isinstance(value, bool):
-        return _SWITCHES[value]
-    if key == "lifespan" and value is None:
-        return "off"
-    if isinstance(value, str):
-        return value
-    if isinstance(value, bool):
-        return str(value)  # refused by the runner for a number, with the value shown
-    try:
-        return operator.index(value)  # int, numpy integers
-    except TypeError:
-        return str(value)
+    # NumPy scalars (np.bool_, np.int64, np.float64, np.str_) as their Python equivalents.
+    if isinstance(value, np.generic):
+        value = value.item()
+    if isinstance(value, bool) and key in _SWITCHES:
+        return "on" if value else "off"
+    return value
 
 
 def settings_from(values, *, draw_seed=True):
     """The settings dict for a run from keyword values.
 
-    None leaves the runner's default in place, except for ``lifespan``, where
-    None means mortality off. A missing seed is drawn at random (and shows in
+    None leaves the runner's default in place; for a required setting it is
+    passed on, and refused. A missing seed is drawn at random (and shows in
     the summary), as the runner takes the clock's.
     """
     settings = {}
     for key, value in values.items():
-        if value is None and key != "lifespan":
+        if value is None and key not in _REQUIRED:
             continue
         settings[key] = _spelled(key, value)
     if draw_seed and "seed" not in settings:

@@ -8,15 +8,27 @@ import json
 import math
 import re
 
+import numpy as np
+
 _BARE_KEY = re.compile(r"[A-Za-z0-9_-]+")
+
+
+def _string(text):
+    """A TOML basic string holding the text. Characters beyond the BMP are written as they are (JSON would write
+    surrogate pairs, which TOML refuses); a lone surrogate, which no file can hold, is written as its escape text,
+    so the reader's message shows it."""
+    text = str(text).encode("utf-8", "backslashreplace").decode("utf-8")
+    return json.dumps(text, ensure_ascii=False).replace("\x7f", "\\u007f")  # TOML allows no raw DEL
 
 
 def _key(key):
     key = str(key)
-    return key if _BARE_KEY.fullmatch(key) else json.dumps(key)
+    return key if _BARE_KEY.fullmatch(key) else _string(key)
 
 
 def _scalar(key, value):
+    if isinstance(value, np.generic):
+        value = value.item()  # NumPy scalars as their Python equivalents
     if isinstance(value, bool):
         return "true" if value else "false"
     if isinstance(value, int):
@@ -26,7 +38,7 @@ def _scalar(key, value):
             return repr(value)
         raise ValueError(f"{key} {value!r}: not a finite number")
     if isinstance(value, str):
-        return json.dumps(value)  # a TOML basic string: JSON's escapes are TOML's
+        return _string(value)  # a TOML basic string: JSON's escapes are TOML's
     try:
         return str(value.__index__())  # numpy integers
     except (AttributeError, TypeError):
