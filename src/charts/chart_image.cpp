@@ -9,7 +9,8 @@
 
 namespace dramolex::charts {
 
-QImage paintChart(std::unique_ptr<QChart> chart, const QString& title, const std::function<void(QPainter&)>& overlay)
+QImage paintChart(std::unique_ptr<QChart> chart, const QString& title, const std::function<void(QPainter&)>& overlay,
+                  qreal pixelRatio)
 {
     // The chart leaves its background unpainted when it has nothing to
     // draw, so the image starts in the background's colour.
@@ -23,7 +24,8 @@ QImage paintChart(std::unique_ptr<QChart> chart, const QString& title, const std
     QCoreApplication::sendPostedEvents(painted);
     QCoreApplication::sendPostedEvents(&scene);
 
-    QImage image(chartWidth, chartHeight, QImage::Format_RGB32);
+    QImage image(qRound(chartWidth * pixelRatio), qRound(chartHeight * pixelRatio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(pixelRatio);
     image.fill(background);
     QPainter painter(&image);
     // Crisp one-pixel lines, like the charts this program has always drawn, and

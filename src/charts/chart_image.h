@@ -16,7 +16,9 @@ namespace dramolex::charts {
 // paints it owns and deletes it.
 // The overlay, if any, paints over the rendered chart (the data layers of the
 // series views).
+// pixelRatio > 1 paints the same 480 x 480 layout at that many device pixels
+// per pixel, for a sharp picture on a high-density screen.
 QImage paintChart(std::unique_ptr<QChart> chart, const QString& title,
-                  const std::function<void(QPainter&)>& overlay = {});
+                  const std::function<void(QPainter&)>& overlay = {}, qreal pixelRatio = 1.0);
 
 } // namespace dramolex::charts

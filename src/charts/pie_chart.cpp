@@ -10,7 +10,7 @@
 
 namespace dramolex::charts {
 
-QImage renderPie(std::span<const double> values)
+QImage renderPie(std::span<const double> values, qreal pixelRatio)
 {
     auto chart = std::make_unique<QChart>();
     chart->setBackgroundRoundness(0);
@@ -32,7 +32,7 @@ QImage renderPie(std::span<const double> values)
     }
     if (!pie->slices().isEmpty()) pie->slices().first()->setExploded(true);
     chart->addSeries(pie.release());
-    return paintChart(std::move(chart), QString());
+    return paintChart(std::move(chart), QString(), {}, pixelRatio);
 }
 
 } // namespace dramolex::charts

@@ -1,6 +1,7 @@
 #include "charts/png_writer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <cerrno>
 #include <cstdio>
@@ -51,10 +52,23 @@ QString encode(const QImage& rgb, std::FILE* file)
 
 } // namespace
 
+QString partialPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString hidden = QLatin1Char('.') + info.fileName() + QStringLiteral(".part");
+    const QString dir = info.path();
+    return dir == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? hidden : dir + QLatin1Char('/') + hidden;
+}
+
+void removePartialFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) QFile::remove(partialPath(path));
+}
+
 QString writePng(const QImage& image, const QString& path)
 {
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
-    const QString partial = path + QStringLiteral(".part");
+    const QString partial = partialPath(path);
     const QByteArray partialName = QFile::encodeName(partial);
     QString failure;
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QImage;
 
@@ -12,5 +13,12 @@ namespace dramolex::charts {
 // name and renamed into place, so a reader never sees half an image.
 // Returns an empty string on success, else "<path>: <reason>".
 QString writePng(const QImage& image, const QString& path);
+
+// The name an image is written under before it is renamed to path: hidden
+// (a leading dot) beside it, so a file manager does not show it mid-write.
+QString partialPath(const QString& path);
+
+// Removes what a killed program may have left of the writes of these files.
+void removePartialFiles(const QStringList& paths);
 
 } // namespace dramolex::charts

@@ -35,7 +35,7 @@ TrendLine fitTrend(std::span<const double> values)
     return {(sy - slope * sx) / n, slope};
 }
 
-QImage renderSeries(const QString& title, std::span<const double> values, SeriesLayers layers)
+QImage renderSeries(const QString& title, std::span<const double> values, SeriesLayers layers, qreal pixelRatio)
 {
     auto chart = std::make_unique<QChart>();
     chart->setBackgroundRoundness(0);
@@ -109,7 +109,7 @@ QImage renderSeries(const QString& title, std::span<const double> values, Series
         }
         painter.restore();
     };
-    return paintChart(std::move(chart), title, overlay);
+    return paintChart(std::move(chart), title, overlay, pixelRatio);
 }
 
 } // namespace dramolex::charts

@@ -110,7 +110,12 @@ private slots:
         QCOMPARE(writePng(image, path), QString());
         const QImage back(path);
         QCOMPARE(back.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
-        QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+        // Written under a hidden name beside the file, renamed into place.
+        QCOMPARE(partialPath(path), dir.filePath(QStringLiteral(".chart.png.part")));
+        QCOMPARE(partialPath(QStringLiteral("winners.png")), QStringLiteral(".winners.png.part"));
+        QVERIFY(!QFile::exists(partialPath(path)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("chart.png")});
 
         const QString bad = dir.filePath(QStringLiteral("missing/chart.png"));
         QCOMPARE(writePng(image, bad), bad + QStringLiteral(": No such file or directory"));
