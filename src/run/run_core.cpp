@@ -10,6 +10,8 @@ RunCore::RunCore(const RunParameters& parameters, std::string logPath, RunWindow
     : filename(std::move(logPath)), session_(std::make_unique<RunSession>(RunConfig{parameters})),
       window_(std::move(window)), handOver_(window_.post)
 {
+    // The window draws charts from it.
+    session_->keepHistory();
 }
 
 RunCore::~RunCore()
