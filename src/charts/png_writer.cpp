@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <spng.h>
@@ -21,7 +22,8 @@ struct ContextFreer {
 
 QString systemError(const QString& path) { return path + ": " + QString::fromLocal8Bit(std::strerror(errno)); }
 
-QString encode(const QImage& rgb, std::FILE* file)
+// Encodes to file, or without one into *out.
+QString encode(const QImage& rgb, std::FILE* file, const PngOptions& options, QByteArray* out = nullptr)
 {
     std::unique_ptr<spng_ctx, ContextFreer> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return QStringLiteral("out of memory");
@@ -31,9 +33,10 @@ QString encode(const QImage& rgb, std::FILE* file)
     header.bit_depth = 8;
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     int error = spng_set_ihdr(ctx.get(), &header);
-    if (!error) error = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
-    if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
-    if (!error) error = spng_set_png_file(ctx.get(), file);
+    if (!error) error = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, options.filterChoice);
+    if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, options.level);
+    if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, options.strategy);
+    if (!error) error = file != nullptr ? spng_set_png_file(ctx.get(), file) : spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     const auto rowBytes = static_cast<size_t>(rgb.width()) * 3;
     if (!error && static_cast<size_t>(rgb.bytesPerLine()) == rowBytes) {
         error = spng_encode_image(ctx.get(), rgb.constBits(), rowBytes * static_cast<size_t>(rgb.height()), SPNG_FMT_PNG,
@@ -47,10 +50,25 @@ QString encode(const QImage& rgb, std::FILE* file)
         }
     }
     if (error) return QString::fromLatin1(spng_strerror(error));
+    if (file == nullptr) {
+        size_t length = 0;
+        void* png = spng_get_png_buffer(ctx.get(), &length, &error);
+        if (png == nullptr) return QString::fromLatin1(spng_strerror(error));
+        *out = QByteArray(static_cast<const char*>(png), static_cast<qsizetype>(length));
+        std::free(png);  // spng hands the buffer over
+    }
     return {};
 }
 
 } // namespace
+
+QByteArray encodePng(const QImage& image, const PngOptions& options)
+{
+    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+    QByteArray png;
+    if (!encode(rgb, nullptr, options, &png).isEmpty()) return {};
+    return png;
+}
 
 QString partialPath(const QString& path)
 {
@@ -74,7 +92,7 @@ QString writePng(const QImage& image, const QString& path)
     {
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(partialName.constData(), "wb"));
         if (!file) return systemError(path);
-        failure = encode(rgb, file.get());
+        failure = encode(rgb, file.get(), PngOptions{});
         // The encoder's own word for a failed write says nothing; the system's does.
         if (!failure.isEmpty() && std::ferror(file.get())) failure = systemError(path);
         if (failure.isEmpty() && std::fflush(file.get()) != 0) failure = systemError(path);

@@ -7,6 +7,18 @@ class QImage;
 
 namespace dramolex::charts {
 
+// How the encoder compresses: zlib level and strategy, and spng's row filter
+// choice (a set of SPNG_FILTER_CHOICE_* bits; 0 disables filtering).
+struct PngOptions {
+    int level = 1;
+    int filterChoice = 0;
+    int strategy = 0;  // Z_DEFAULT_STRATEGY
+};
+
+// Encodes an image as an 8-bit RGB PNG in memory; empty on failure. The
+// pixels decode back unchanged whatever the options.
+QByteArray encodePng(const QImage& image, const PngOptions& options = {});
+
 // Writes an image as PNG, fast: no row filtering and the lowest zlib level,
 // which for flat-coloured charts costs a fraction of adaptive filtering and
 // makes files only a little larger. The file is written beside its final

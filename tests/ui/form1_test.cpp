@@ -44,6 +44,9 @@ private slots:
         form->setLauncher([this](const SimulationRequest& r) { launched = r; });
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Without a window manager (Xvfb), a shown window is not made active.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
     void cleanup() { form.reset(); }
 

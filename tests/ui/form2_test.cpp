@@ -39,6 +39,9 @@ class Form2Test : public QObject {
         form = std::make_unique<Form2>(101.9, 30, true, 40, -1, 3, log);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Without a window manager (Xvfb), a shown window is not made active.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
 private slots:
@@ -102,11 +105,11 @@ private slots:
         QTest::mouseClick(button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(shownRound() >= 3, 20000);
         QTest::mouseClick(button(), Qt::LeftButton);
-        const QImage written(QStringLiteral("winners.png"));
-        QCOMPARE(written.size(), QSize(480, 480));
-        QVERIFY(!picture()->image().isNull());
-        // The picture shows exactly what the file holds.
-        QCOMPARE(picture()->image().convertToFormat(QImage::Format_RGB32), written.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(QImage(QStringLiteral("winners.png")).size(), QSize(480, 480));
+        // Once the pausing pass has shown its image, the picture shows exactly
+        // what the file holds.
+        QTRY_COMPARE_WITH_TIMEOUT(picture()->image().convertToFormat(QImage::Format_RGB32),
+                                  QImage(QStringLiteral("winners.png")).convertToFormat(QImage::Format_RGB32), 20000);
 
         // "(N/A)" leaves the picture as it was.
         const qint64 shown = picture()->image().cacheKey();
