@@ -118,6 +118,19 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("chart.png")});
 
+        // Up to 256 colours are stored as palette indices (colour type 3 in the
+        // header), more stay truecolour (type 2); both decode to the same pixels.
+        for (const int colours : {256, 257, 5000}) {
+            QImage many(100, 60, QImage::Format_RGB32);
+            for (int i = 0; i < 6000; ++i) many.setPixel(i % 100, i / 100, qRgb(i % colours % 256, i % colours / 256, 7));
+            const QString manyPath = dir.filePath(QStringLiteral("many.png"));
+            QCOMPARE(writePng(many, manyPath), QString());
+            QCOMPARE(QImage(manyPath).convertToFormat(QImage::Format_RGB32), many);
+            QFile file(manyPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(int(file.readAll().at(25)), colours <= 256 ? 3 : 2);
+        }
+
         const QString bad = dir.filePath(QStringLiteral("missing/chart.png"));
         QCOMPARE(writePng(image, bad), bad + QStringLiteral(": No such file or directory"));
     }
