@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "charts/async_png_writer.h"
 #include "charts/chart_views.h"
 #include "charts/png_writer.h"
 #include "run/run_core.h"
@@ -139,6 +140,15 @@ Form2::Form2(double numagents, int32_t barcap, bool /*ispercentcap*/, int32_t av
     const QString clash = chartFileNamedBy(outputname);
     if (!clash.isEmpty()) logPath_.clear();
 
+    // A failed chart write comes back here from the writer's thread, once.
+    chartWriter_ = std::make_unique<charts::AsyncPngWriter>([this](const QString& failure) {
+        if (chartWriteReported_.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure] { showProblem(QStringLiteral("The chart image cannot be written: %1").arg(failure)); },
+            Qt::QueuedConnection);
+    });
+
     run::RunWindow window;
     // Queued to this window's thread; Qt drops calls whose window is gone.
     window.post = [this](std::function<void()> task) {
@@ -175,6 +185,7 @@ Form2::~Form2()
     core_.reset();
     renderThread_->quit();
     renderThread_->wait();
+    // chartWriter_ writes what still waits and stops with the window.
 }
 
 void Form2::InitializeComponent()
@@ -360,6 +371,7 @@ void Form2::button2_Click()
         // hidden temporary names.
         QStringList files;
         for (const run::Series& view : run::allSeries()) files << chartPath(view);
+        chartWriter_->flush(); // a write of the last pass is no leftover
         charts::removePartialFiles(files);
         if (core_->start()) button2->setText(QString::fromLatin1(pauseCaption));
     } else {
@@ -392,11 +404,13 @@ std::function<void()> Form2::renderChart(int32_t selection, const run::History& 
     const QImage image = charts::renderView(*view, history.ultimategraph());
     const double ratio = pixelRatio_.load();
     const QImage shown = ratio == 1.0 ? image : charts::renderView(*view, history.ultimategraph(), 0, ratio);
-    QString failure = charts::writePng(image, chartPath(*view));
-    // Reported once; the run and the picture go on.
-    if (!failure.isEmpty() && chartWriteReported_.exchange(true)) failure.clear();
-    return [this, selection, shown, failure] {
-        if (!failure.isEmpty()) showProblem(QStringLiteral("The chart image cannot be written: %1").arg(failure));
+    // Encoding costs more than the rest of a pass together, so the file of
+    // this round is written while the next round plays: the writer takes it
+    // once the previous round's file is complete, so every round's image is
+    // written, in order, one round behind the picture at most.
+    chartWriter_->flush();
+    chartWriter_->write(image, chartPath(*view));
+    return [this, selection, shown] {
         // The user may have chosen another view meanwhile; it shows from the next round.
         if (comboBox1->currentIndex() == selection) pictureBox2->setImage(shown);
     };

@@ -17,6 +17,10 @@ class QScrollArea;
 class QScrollBar;
 class QThread;
 
+namespace dramolex::charts {
+class AsyncPngWriter;
+} // namespace dramolex::charts
+
 namespace dramolex::run {
 class History;
 class RunCore;
@@ -84,7 +88,10 @@ private:
     ChartPicture* pictureBox2 = nullptr;
     QLabel* problemLabel = nullptr;
 
-    // Charts are rendered and written on a thread of their own with an event
+    // Writes each round's chart file while the next round plays; destroyed
+    // last, after everything that hands it images.
+    std::unique_ptr<charts::AsyncPngWriter> chartWriter_;
+    // Charts are rendered on a thread of their own with an event
     // loop (Qt Charts needs one), for the run's worker, which waits for them.
     // Stopped after the run core, whose worker uses it.
     std::unique_ptr<QThread> renderThread_;
