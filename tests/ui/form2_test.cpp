@@ -106,8 +106,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownRound() >= 3, 20000);
         QTest::mouseClick(button(), Qt::LeftButton);
         QCOMPARE(QImage(QStringLiteral("winners.png")).size(), QSize(480, 480));
-        // Once the pausing pass has shown its image, the picture shows exactly
-        // what the file holds.
+        // Once the pausing pass has shown its image and its file is written (a
+        // round's file follows its picture by at most one round), the picture
+        // shows exactly what the file holds.
+        QTest::qWait(500);
         QTRY_COMPARE_WITH_TIMEOUT(picture()->image().convertToFormat(QImage::Format_RGB32),
                                   QImage(QStringLiteral("winners.png")).convertToFormat(QImage::Format_RGB32), 20000);
 
