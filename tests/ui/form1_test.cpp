@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QStandardPaths>
 #include <QtTest>
 #include <functional>
 
@@ -16,6 +17,7 @@
 
 #include "ui/error_indicator.h"
 #include "ui/help_window.h"
+#include "ui/menu_start.h"
 
 using dramolex::ui::ErrorIndicator;
 using dramolex::ui::Form1;
@@ -88,14 +90,22 @@ private slots:
         QTest::addColumn<QString>("agents");
         QTest::addColumn<QString>("percent");
         QTest::addColumn<bool>("passes");
-        QTest::newRow("16348 agents") << "16348" << "50" << true;
-        QTest::newRow("16349 agents") << "16349" << "50" << false;
-        QTest::newRow("thousands comma") << "1,000" << "50" << false;
-        QTest::newRow("decimal") << "12.5" << "50" << false;
-        QTest::newRow("two percentages") << "10" << "50,60" << false;
-        QTest::newRow("trailing separator") << "10" << "50," << false;
-        QTest::newRow("leading space piece") << "10" << " 50" << false;
-        QTest::newRow("percent 0") << "10" << "0" << false;
+        QTest::newRow("16348 agents") << "16348"
+                                      << "50" << true;
+        QTest::newRow("16349 agents") << "16349"
+                                      << "50" << false;
+        QTest::newRow("thousands comma") << "1,000"
+                                         << "50" << false;
+        QTest::newRow("decimal") << "12.5"
+                                 << "50" << false;
+        QTest::newRow("two percentages") << "10"
+                                         << "50,60" << false;
+        QTest::newRow("trailing separator") << "10"
+                                            << "50," << false;
+        QTest::newRow("leading space piece") << "10"
+                                             << " 50" << false;
+        QTest::newRow("percent 0") << "10"
+                                   << "0" << false;
     }
     void checksTable()
     {
@@ -182,8 +192,8 @@ private slots:
     void untickedBoxesAndAnEmptyPercentageGiveTheDefaults()
     {
         box("textBox1")->setText("50");
-        box("textBox4")->setText("999");  // ignored: herding is off
-        box("textBox2")->setText("abc");  // ignored: mortality is off
+        box("textBox4")->setText("999"); // ignored: herding is off
+        box("textBox2")->setText("abc"); // ignored: mortality is off
         form->button1_Click();
         QVERIFY(launched.has_value());
         QCOMPARE(launched->barcap, 0);
@@ -195,13 +205,13 @@ private slots:
     {
         box("textBox1")->setText("50");
         child<QCheckBox>("checkBox3")->setChecked(true);
-        box("textBox4")->setText("0");  // never visited, out of range
+        box("textBox4")->setText("0"); // never visited, out of range
         form->button1_Click();
         QVERIFY(!launched.has_value());
         QCOMPARE(message("groupsError"), QStringLiteral("Please enter an integer between 1 and 25"));
         QVERIFY(!simulate()->isEnabled());
 
-        form->button2_Click();  // Clear: every box empty
+        form->button2_Click(); // Clear: every box empty
         form->button1_Click();
         QVERIFY2(!launched.has_value(), "no run from an empty agents box");
     }
@@ -248,10 +258,22 @@ private slots:
         QTest::addColumn<QString>("groups");
         QTest::addColumn<QString>("lifeSpan");
         QTest::addColumn<QString>("failed");
-        QTest::newRow("percentage") << "101" << "3" << "50" << "textBox5";
-        QTest::newRow("groups") << "10" << "0" << "50" << "textBox4";
-        QTest::newRow("life span") << "10" << "3" << "abc" << "textBox2";
-        QTest::newRow("groups and life span") << "10" << "99" << "0" << "textBox4";
+        QTest::newRow("percentage") << "101"
+                                    << "3"
+                                    << "50"
+                                    << "textBox5";
+        QTest::newRow("groups") << "10"
+                                << "0"
+                                << "50"
+                                << "textBox4";
+        QTest::newRow("life span") << "10"
+                                   << "3"
+                                   << "abc"
+                                   << "textBox2";
+        QTest::newRow("groups and life span") << "10"
+                                              << "99"
+                                              << "0"
+                                              << "textBox4";
     }
     void aRefusedSimulateFocusesTheFirstFailedBox()
     {
@@ -298,10 +320,22 @@ private slots:
         QTest::addColumn<QString>("indicator");
         QTest::addColumn<QString>("bad");
         QTest::addColumn<QString>("good");
-        QTest::newRow("agents") << "textBox1" << "agentsError" << "0" << "10";
-        QTest::newRow("percentage") << "textBox5" << "grouperError" << "50,60" << "50";
-        QTest::newRow("groups") << "textBox4" << "groupsError" << "6" << "5";
-        QTest::newRow("life span") << "textBox2" << "lifeSpanError" << "101" << "100";
+        QTest::newRow("agents") << "textBox1"
+                                << "agentsError"
+                                << "0"
+                                << "10";
+        QTest::newRow("percentage") << "textBox5"
+                                    << "grouperError"
+                                    << "50,60"
+                                    << "50";
+        QTest::newRow("groups") << "textBox4"
+                                << "groupsError"
+                                << "6"
+                                << "5";
+        QTest::newRow("life span") << "textBox2"
+                                   << "lifeSpanError"
+                                   << "101"
+                                   << "100";
     }
     void aBoxCarriesItsMessage()
     {
@@ -382,7 +416,8 @@ private slots:
                     }
                 }
                 QVERIFY2(line != nullptr, qPrintable(form->status()));
-                QVERIFY2(qAbs(line->geometry().top() - failed->geometry().bottom()) < 20, "the message is next to its box");
+                QVERIFY2(qAbs(line->geometry().top() - failed->geometry().bottom()) < 20,
+                         "the message is next to its box");
             }
         }
         QVERIFY2(blocked, "the steps never disabled Simulate");
@@ -410,15 +445,15 @@ private slots:
             }
         };
         walk(root);
-        const QStringList controls{"textBox1", "textBox5", "textBox4", "textBox2", "textBox8", "button1", "button2",
-                                   "checkBox1", "checkBox3", "radioButton1"};
+        const QStringList controls{"textBox1", "textBox5", "textBox4",  "textBox2",  "textBox8",
+                                   "button1",  "button2",  "checkBox1", "checkBox3", "radioButton1"};
         for (const QString& name : controls) {
             QAccessibleInterface* node = byName.value(name);
             QVERIFY2(node != nullptr, qPrintable(name));
             QVERIFY2(!node->text(QAccessible::Name).isEmpty(), qPrintable(name));
         }
-        const QHash<QString, QString> buddies{{"label1", "textBox1"}, {"label3", "textBox4"}, {"label5", "textBox2"},
-                                              {"label6", "textBox8"}};
+        const QHash<QString, QString> buddies{
+            {"label1", "textBox1"}, {"label3", "textBox4"}, {"label5", "textBox2"}, {"label6", "textBox8"}};
         for (auto it = buddies.begin(); it != buddies.end(); ++it) {
             const auto* label = child<QLabel>(qPrintable(it.key()));
             QCOMPARE(label->buddy(), static_cast<QWidget*>(box(qPrintable(it.value()))));
@@ -442,6 +477,25 @@ private slots:
                  QStringLiteral("Please enter an integer between 1 and 100"));
         // The status line is reachable from the keyboard.
         QVERIFY(child<QLabel>("statusLine")->focusPolicy() & Qt::TabFocus);
+    }
+
+    // Started from the menu (DRAMOLEX_MENU_START=1, the menu entry's setting),
+    // the program works in documents/dramolex and says so; otherwise nothing
+    // changes. The test program runs both ways (see tests/CMakeLists.txt).
+    void theMenuStartFolderIsUsedAndShown()
+    {
+        const auto* line = child<QLabel>("folderLine");
+        if (qEnvironmentVariable("DRAMOLEX_MENU_START") != "1") {
+            QVERIFY(line->isHidden());
+            QVERIFY(dramolex::ui::menuStartFolder().isEmpty());
+            return;
+        }
+        const QString folder =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath("dramolex");
+        QCOMPARE(dramolex::ui::menuStartFolder(), QDir::toNativeSeparators(folder));
+        QCOMPARE(QDir::currentPath(), folder);
+        QVERIFY(line->isVisible());
+        QVERIFY2(line->text().endsWith(QDir::toNativeSeparators(folder)), qPrintable(line->text()));
     }
 
     // One help window: asking again raises the same one, at the asking window's section.
