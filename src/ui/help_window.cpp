@@ -70,6 +70,10 @@ void showHelp(QWidget* asking, const QString& section)
     if (owner != nullptr && owner != window.data() && window->parentWidget() != owner) {
         window->setParent(owner, Qt::Window);
     }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // Scrolled once shown, when the page has its final layout.
     auto* browser = window->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
     if (section.isEmpty()) {
         browser->moveCursor(QTextCursor::Start);
@@ -77,9 +81,6 @@ void showHelp(QWidget* asking, const QString& section)
     } else {
         browser->scrollToAnchor(section);
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 void installHelp(QWidget* window, const QString& section)
