@@ -51,6 +51,35 @@ void BM_WritePngFast(benchmark::State& state)
 }
 BENCHMARK(BM_WritePngFast)->Unit(benchmark::kMillisecond);
 
+// PNG encoding choices for these flat charts: zlib level, spng's row
+// filters, zlib strategy. Reports the encoded size beside the time.
+void BM_EncodePng(benchmark::State& state)
+{
+    const auto* view = dramolex::charts::viewFor(static_cast<int32_t>(state.range(3)));
+    const QImage image = dramolex::charts::renderView(*view, history());
+    dramolex::charts::PngOptions options;
+    options.level = static_cast<int>(state.range(0));
+    options.filterChoice = static_cast<int>(state.range(1));
+    options.strategy = static_cast<int>(state.range(2));
+    options.palette = state.range(4) == 1;
+    qsizetype bytes = 0;
+    for (auto _ : state) bytes = dramolex::charts::encodePng(image, options).size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+    static const char* const strategies[] = {"default", "filtered", "huffman", "rle", "fixed"};
+    state.SetLabel(QStringLiteral("%1 level %2 filters %3 %4%5")
+                       .arg(QString::fromLatin1(view->name))
+                       .arg(options.level)
+                       .arg(options.filterChoice)
+                       .arg(QString::fromLatin1(strategies[options.strategy]))
+                       .arg(options.palette ? " palette" : "")
+                       .toStdString());
+}
+// Filters: 0 none, 32 up, 16 sub, 248 all (adaptive); strategies 0 default, 3 RLE; truecolour or palette.
+BENCHMARK(BM_EncodePng)
+    ->ArgsProduct({{0, 1, 3, 6}, {0, 32, 16, 248}, {0, 3}, {2}, {0, 1}})
+    ->ArgsProduct({{1}, {0, 32}, {0, 3}, {1, 3, 4, 5, 6, 7}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_WritePngQt(benchmark::State& state)
 {
     QTemporaryDir dir;

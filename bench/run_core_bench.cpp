@@ -80,7 +80,7 @@ void BM_PassOverhead(benchmark::State& state)
         ++shown;
         shownChanged.notify_all();
     };
-    window.showChart = [](int32_t, const dramolex::run::History&) {};
+    window.renderChart = [](int32_t, const dramolex::run::History&) { return std::function<void()>(); };
     window.showProblem = [](const std::string&) {};
 
     int64_t passes = 0;
@@ -92,14 +92,14 @@ void BM_PassOverhead(benchmark::State& state)
             shown = 0;
         }
         state.ResumeTiming();
-        core.button2_Click(dramolex::run::RunCore::startCaption);
+        core.start();
         {
             std::unique_lock lock(shownMutex);
             shownChanged.wait(lock, [&] { return shown >= 20000; });
         }
-        core.button2_Click(dramolex::run::RunCore::pauseCaption);
+        core.pause();
         state.PauseTiming();
-        core.Form2_FormClosed();
+        core.close();
         passes += shown;
         state.ResumeTiming();
     }

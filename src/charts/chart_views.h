@@ -22,7 +22,8 @@ std::span<const ChartView> allViews();
 
 // Renders a view of the history buffer (8560 values) as a 480 x 480 image.
 // numbars is the number of sectors the pie view draws.
-QImage renderView(const ChartView& view, std::span<const double> history, int32_t numbars = 0);
+// pixelRatio renders the same chart at more device pixels (see paintChart).
+QImage renderView(const ChartView& view, std::span<const double> history, int32_t numbars = 0, qreal pixelRatio = 1.0);
 
 // The label of pie sector i: "Home", then "Bar 1" to "Bar 255".
 QString sectorLabel(int index);

@@ -10,8 +10,14 @@
 
 namespace dramolex::charts {
 
-QImage renderPie(std::span<const double> values)
+QImage renderPie(std::span<const double> values, qreal pixelRatio)
 {
+    // The pie is all Qt Charts' drawing: the values are the whole key.
+    QString sceneKey = QStringLiteral("pie");
+    for (const double v : values) sceneKey += QLatin1Char(' ') + QString::number(v, 'g', 17);
+    QImage cached = paintCachedChart(sceneKey, QString(), {}, pixelRatio);
+    if (!cached.isNull()) return cached;
+
     auto chart = std::make_unique<QChart>();
     chart->setBackgroundRoundness(0);
     chart->setBackgroundBrush(QColor(0xDD, 0xDD, 0xFF));
@@ -32,7 +38,7 @@ QImage renderPie(std::span<const double> values)
     }
     if (!pie->slices().isEmpty()) pie->slices().first()->setExploded(true);
     chart->addSeries(pie.release());
-    return paintChart(std::move(chart), QString());
+    return paintChart(std::move(chart), QString(), {}, pixelRatio, sceneKey);
 }
 
 } // namespace dramolex::charts

@@ -35,20 +35,8 @@ TrendLine fitTrend(std::span<const double> values)
     return {(sy - slope * sx) / n, slope};
 }
 
-QImage renderSeries(const QString& title, std::span<const double> values, SeriesLayers layers)
+QImage renderSeries(const QString& title, std::span<const double> values, SeriesLayers layers, qreal pixelRatio)
 {
-    auto chart = std::make_unique<QChart>();
-    chart->setBackgroundRoundness(0);
-    chart->setBackgroundBrush(Qt::white);
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->legend()->hide();
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setPlotArea(QRectF(45, 30, 400, 400));
-    chart->setPlotAreaBackgroundBrush(Qt::white);
-    chart->setPlotAreaBackgroundPen(QPen(Qt::white));
-    chart->setPlotAreaBackgroundVisible(true);
-
     auto x = std::make_unique<QValueAxis>();
     auto y = std::make_unique<QValueAxis>();
     x->setGridLineVisible(false);
@@ -65,18 +53,14 @@ QImage renderSeries(const QString& title, std::span<const double> values, Series
     y->setRange(low, high);
     y->applyNiceNumbers();
     y->setLabelFormat("%g");
-    QValueAxis* xAxis = x.get();
-    QValueAxis* yAxis = y.get();
-    chart->addAxis(x.release(), Qt::AlignBottom);
-    chart->addAxis(y.release(), Qt::AlignLeft);
 
     // Qt Charts draws the frame, grid and axes. The data layers are painted
     // straight onto the image in the same coordinates: Qt Charts' series
     // items build hover shapes for every segment, which cost several times
     // the drawing itself.
     const QRectF plot(45, 30, 400, 400);
-    const double xLow = xAxis->min(), xSpan = xAxis->max() - xAxis->min();
-    const double yLow = yAxis->min(), ySpan = yAxis->max() - yAxis->min();
+    const double xLow = x->min(), xSpan = x->max() - x->min();
+    const double yLow = y->min(), ySpan = y->max() - y->min();
     auto at = [&](double position, double value) {
         return QPointF(plot.left() + (position - xLow) / xSpan * plot.width(),
                        plot.bottom() - (value - yLow) / ySpan * plot.height());
@@ -109,7 +93,32 @@ QImage renderSeries(const QString& title, std::span<const double> values, Series
         }
         painter.restore();
     };
-    return paintChart(std::move(chart), title, overlay);
+    // Everything Qt Charts draws here follows from the two axes: one drawing
+    // serves every round whose axes come out the same.
+    const QString sceneKey = QStringLiteral("series %1 %2 %3 %4 %5 %6")
+                                 .arg(x->min(), 0, 'g', 17)
+                                 .arg(x->max(), 0, 'g', 17)
+                                 .arg(x->tickCount())
+                                 .arg(y->min(), 0, 'g', 17)
+                                 .arg(y->max(), 0, 'g', 17)
+                                 .arg(y->tickCount());
+    QImage cached = paintCachedChart(sceneKey, title, overlay, pixelRatio);
+    if (!cached.isNull()) return cached;
+
+    auto chart = std::make_unique<QChart>();
+    chart->setBackgroundRoundness(0);
+    chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundPen(Qt::NoPen);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setPlotArea(QRectF(45, 30, 400, 400));
+    chart->setPlotAreaBackgroundBrush(Qt::white);
+    chart->setPlotAreaBackgroundPen(QPen(Qt::white));
+    chart->setPlotAreaBackgroundVisible(true);
+    chart->addAxis(x.release(), Qt::AlignBottom);
+    chart->addAxis(y.release(), Qt::AlignLeft);
+    return paintChart(std::move(chart), title, overlay, pixelRatio, sceneKey);
 }
 
 } // namespace dramolex::charts

@@ -14,7 +14,7 @@ enum class SeriesLayers {
 
 // An XY chart of values over their positions 0 .. n-1: 480 x 480 pixels with
 // a 400 x 400 plot area at (45, 30), light grey horizontal grid lines only.
-QImage renderSeries(const QString& title, std::span<const double> values, SeriesLayers layers);
+QImage renderSeries(const QString& title, std::span<const double> values, SeriesLayers layers, qreal pixelRatio = 1.0);
 
 struct TrendLine {
     double intercept;

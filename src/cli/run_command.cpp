@@ -30,6 +30,7 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     if (const int refused = out.open(options, err); refused != 0) return refused;
 
     run::RunSession session(options.config());
+    if (!options.chartsDir.empty()) session.keepHistory();
     const bool drawProgress = !options.quiet && ::isatty(::fileno(err));
     std::unique_ptr<ProgressBar> progress;
     if (drawProgress) progress = std::make_unique<ProgressBar>(err, options.rounds);

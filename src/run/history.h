@@ -11,7 +11,13 @@ namespace dramolex::run {
 
 // The history buffer that the chart views draw from: five series windows of
 // the latest 1000 rounds, the latest age counts and the running venue sums,
-// at fixed positions of one array of 8560 doubles.
+// read as one array of 8560 doubles at fixed positions (ultimategraph).
+//
+// The series windows are kept as rings: round r goes to position r % 1000 of
+// its window, so a round past 1000 writes five values instead of shifting
+// five windows of 999. Before round 1000 the ring is the window itself; later
+// ultimategraph() puts the oldest round first again, so readers see exactly
+// the shifted layout.
 class History {
 public:
     static constexpr int32_t windowLength = 1000;
@@ -27,17 +33,23 @@ public:
     static constexpr int32_t totalLength = 8560;
 
     // Folds the report of round `turn` in. numbars is the last venue entry
-    // added to the running sums.
+    // added to the running sums. Rounds come in order, one call each.
     void record(int64_t turn, const model::pass_graph& t, int32_t numbars = 0);
 
-    std::span<const double, totalLength> ultimategraph() const { return values_; }
-    double at(int32_t index) const { return values_[static_cast<size_t>(index)]; }
+    // The buffer in its fixed layout, oldest round first in every window.
+    // Valid until the next record; not for use while another thread records.
+    std::span<const double, totalLength> ultimategraph() const;
+    double at(int32_t index) const { return ultimategraph()[static_cast<size_t>(index)]; }
 
     // x positions 0.0 .. 999.0 for the series views.
     static const std::array<double, windowLength>& datax();
 
 private:
-    std::array<double, totalLength> values_{};
+    std::array<double, totalLength> values_{};  // series windows as rings
+    int64_t recorded_ = 0;                       // rounds recorded so far
+    // The rings in window order, rebuilt by ultimategraph() once they wrap.
+    mutable std::array<double, totalLength> ordered_{};
+    mutable int64_t orderedAt_ = -1;
 };
 
 } // namespace dramolex::run

@@ -10,24 +10,27 @@ RunCore::RunCore(const RunParameters& parameters, std::string logPath, RunWindow
     : filename(std::move(logPath)), session_(std::make_unique<RunSession>(RunConfig{parameters})),
       window_(std::move(window)), handOver_(window_.post)
 {
+    // The window draws charts from it.
+    session_->keepHistory();
 }
 
 RunCore::~RunCore()
 {
-    Form2_FormClosed();
+    close();
 }
 
-std::string RunCore::button2_Click(const std::string& caption)
+void RunCore::pause()
 {
-    if (caption != startCaption) {
-        stop.store(0);
-        // Cuts the delay short; the pass still shows its round number.
-        std::lock_guard lock(control_);
-        wake_.notify_all();
-        return startCaption;
-    }
+    stop.store(0);
+    // Cuts the delay short; the pass still shows its round number.
     std::lock_guard lock(control_);
-    if (closed_) return caption;
+    wake_.notify_all();
+}
+
+bool RunCore::start()
+{
+    std::lock_guard lock(control_);
+    if (closed_) return false;
     stop.store(1);
     ++startCount_;
     // A worker still finishing its last pass notices the new start itself,
@@ -38,7 +41,7 @@ std::string RunCore::button2_Click(const std::string& caption)
         workerActive_ = true;
         backendthread = std::thread(&RunCore::ThreadProcSafe, this);
     }
-    return pauseCaption;
+    return true;
 }
 
 bool RunCore::workerActive() const
@@ -47,7 +50,7 @@ bool RunCore::workerActive() const
     return workerActive_;
 }
 
-void RunCore::Form2_FormClosed()
+void RunCore::close()
 {
     {
         std::lock_guard lock(control_);
@@ -127,8 +130,12 @@ void RunCore::playPass(bool& logHealthy)
 void RunCore::runner()
 {
     const int32_t selection = selectedindex1.load();
-    if (selection < 1 || selection > 7 || !window_.showChart) return;
-    handOver_.invoke([this, selection] { window_.showChart(selection, session_->history()); });
+    if (selection < 1 || selection > 7 || !window_.renderChart) return;
+    // Rendering and writing the file happen here, off the window's thread;
+    // the window only puts the finished image on screen, and the pass waits
+    // for that, so each round's picture is shown before the next round.
+    std::function<void()> show = window_.renderChart(selection, session_->history());
+    if (show) handOver_.invoke(std::move(show));
 }
 
 void RunCore::sleepFor(int32_t milliseconds)

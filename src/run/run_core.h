@@ -29,14 +29,15 @@ constexpr int32_t delayAfterPass(int32_t position)
     return (fastestSpeedPosition - (position < 0 ? 0 : position)) * 10;
 }
 
-// What the run core needs from its window. Every hook except post runs on
-// the window's thread; the worker waits for showChart and showRoundNumber to
-// finish, as it would for a synchronous invoke.
+// What the run core needs from its window. renderChart runs on the worker;
+// the other hooks, and the task that renderChart returns, run on the window's
+// thread, and the worker waits for them as for a synchronous invoke.
 struct RunWindow {
     HandOver::Post post;
-    // Render view `selection` (1..7) of the history, write its image and show
-    // it if that view is still selected.
-    std::function<void(int32_t selection, const History& history)> showChart;
+    // Renders view `selection` (1..7) of the history and writes its image, on
+    // the worker. Returns the task that shows the image on the window's thread
+    // if that view is still selected (empty: nothing to show).
+    std::function<std::function<void()>(int32_t selection, const History& history)> renderChart;
     std::function<void(const std::string& text)> showRoundNumber;
     // A log file that could not be opened or written: path and reason.
     std::function<void(const std::string& message)> showProblem;
@@ -52,25 +53,25 @@ struct RunWindow {
 class RunCore {
 public:
     static constexpr int32_t fastestSpeed = fastestSpeedPosition;
-    static constexpr const char* startCaption = "Start simulation";
-    static constexpr const char* pauseCaption = "Pause simulation";
 
     RunCore(const RunParameters& parameters, std::string filename, RunWindow window);
     ~RunCore();
     RunCore(const RunCore&) = delete;
     RunCore& operator=(const RunCore&) = delete;
 
-    // Start or pause, decided by the caption: "Start simulation" starts and
-    // returns "Pause simulation", anything else pauses and returns "Start simulation".
-    std::string button2_Click(const std::string& caption);
+    // Starts passes on a worker (or lets a worker still finishing its last
+    // pass carry on); false once closed.
+    bool start();
+    // Asks the worker to end after its current pass; returns at once.
+    void pause();
     bool running() const { return stop.load() == 1; }
 
-    void ComboBox1_SelectedIndexChanged(int32_t index) { selectedindex1.store(index); }
+    void selectView(int32_t index) { selectedindex1.store(index); }
     void setSpeed(int32_t position) { speedPosition.store(position); }
 
     // Stops the run and waits for the worker to leave its pass; afterwards
     // no worker runs and no hook is called again.
-    void Form2_FormClosed();
+    void close();
 
     // True while a worker thread is playing or finishing passes.
     bool workerActive() const;

@@ -19,7 +19,7 @@ int64_t sumOfAges(const RoundReport& t)
 
 RunSession::RunSession(const RunConfig& config)
     : config_(config), population_(makePopulation(config.parameters)),
-      history_(std::make_unique<History>()), observables_(config.parameters.model.memory, config.parameters.numAgents)
+      observables_(config.parameters.model.memory, config.parameters.numAgents)
 {
     block_.reserve(1024);
 }
@@ -44,6 +44,11 @@ void RunSession::setCsvText(std::string* text) { csvText_ = text; }
 
 void RunSession::setRoundCallback(RoundCallback callback) { callback_ = std::move(callback); }
 
+void RunSession::keepHistory()
+{
+    if (!history_) history_ = std::make_unique<History>();
+}
+
 const RoundReport& RunSession::step()
 {
     const int64_t round = played_;
@@ -63,7 +68,7 @@ const RoundReport& RunSession::step()
 
     const RoundReport& t = population_->turn();
     ++played_;
-    history_->record(round, t, numbars_);
+    if (history_) history_->record(round, t, numbars_);
 
     if (logging) {
         appendRoundBody(block_, round, t);

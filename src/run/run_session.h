@@ -40,6 +40,10 @@ public:
     void setCsvText(std::string* text);
     // Called after each round, once the other consumers have it.
     void setRoundCallback(RoundCallback callback);
+    // Keeps the chart history from the next round on. Off by default: only
+    // something that draws charts needs it, and recording costs every round.
+    void keepHistory();
+    bool keepsHistory() const { return history_ != nullptr; }
 
     // Plays round roundsPlayed() and feeds every consumer. The record is the
     // population's own and is overwritten by the next step.
@@ -48,6 +52,7 @@ public:
     int64_t roundsPlayed() const { return played_; }
     const RunConfig& config() const { return config_; }
     const model::Population& population() const { return *population_; }
+    // Only after keepHistory().
     const History& history() const { return *history_; }
     const std::string& logError() const { return logError_; }
     const std::string& csvError() const { return csvError_; }

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "ui/make_child.h"
+
 namespace dramolex::ui {
 namespace {
 
@@ -25,11 +27,19 @@ QPixmap warningSign()
 
 } // namespace
 
-ErrorIndicator::ErrorIndicator(QWidget* checkedBox, QWidget* parent) : QLabel(parent), checkedBox_(checkedBox)
+ErrorIndicator::ErrorIndicator(QWidget* checkedBox, QWidget* parent)
+    : QLabel(parent), checkedBox_(checkedBox), line_(makeChild<QLabel>(parent))
 {
     setPixmap(warningSign());
     setFixedSize(18, 18);
+    setAccessibleName(QStringLiteral("Error"));
     hide();
+    // Dark red on a pale ground, readable over the window's background picture.
+    line_->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255, 236, 236); color: rgb(150, 0, 0);"
+                                        " padding: 1px 4px; }"));
+    line_->setWordWrap(true);
+    line_->setAccessibleName(checkedBox->accessibleName() + QStringLiteral(" error"));
+    line_->hide();
 }
 
 void ErrorIndicator::setMessage(const QString& message)
@@ -39,6 +49,9 @@ void ErrorIndicator::setMessage(const QString& message)
     setAccessibleDescription(message);
     checkedBox_->setToolTip(message);
     checkedBox_->setAccessibleDescription(message);
+    line_->setText(message);
+    line_->setObjectName(objectName() + QStringLiteral("Line"));
+    line_->setVisible(!message.isEmpty());
     setVisible(!message.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -18,6 +19,7 @@
 #include "ui/form2.h"
 #include "ui/help_window.h"
 #include "ui/make_child.h"
+#include "ui/menu_start.h"
 #include "ui/resources.h"
 
 namespace dramolex::ui {
@@ -46,13 +48,14 @@ QString greyButtonStyle()
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
+    menuStartFolder();  // before anything is written: sets the working folder
     loadResources();
     background_ = QPixmap(QStringLiteral(":/images/background.jpg"));
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("DRAMOLEX"));
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    installHelp(this);
+    installHelp(this, QStringLiteral("parameters"));
     buildControls();
     launcher_ = [this](const SimulationRequest& request) { defaultLauncher(this, request); };
 }
@@ -64,18 +67,23 @@ void Form1::buildControls()
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(10);
 
-    auto box = [this](const char* name) {
+    auto box = [this](const char* name, const char* accessibleName, const char* description) {
         auto* edit = makeChild<QLineEdit>(this);
         edit->setObjectName(QString::fromLatin1(name));
+        edit->setAccessibleName(QString::fromUtf8(accessibleName));
+        edit->setWhatsThis(QString::fromUtf8(description));
         edit->setFont(fontOf(QStringLiteral("Microsoft Sans Serif"), 12));
         edit->setAlignment(Qt::AlignCenter);
         edit->setMinimumWidth(220);
         edit->installEventFilter(this);
         return edit;
     };
-    auto label = [this](const char* name, const char* caption) {
+    // Each label names its box and moves the focus there with Alt and the
+    // underlined letter.
+    auto label = [this](const char* name, const char* caption, QWidget* buddy) {
         auto* l = makeChild<QLabel>(this, QString::fromUtf8(caption));
         l->setObjectName(QString::fromLatin1(name));
+        l->setBuddy(buddy);
         styleOverPicture(l);
         return l;
     };
@@ -90,11 +98,13 @@ void Form1::buildControls()
     button1->setFont(fontOf(QStringLiteral("Microsoft Sans Serif"), 24, true));
     button1->setStyleSheet(greyButtonStyle());
 
-    label1 = label("label1", "Number of Agents:");
-    textBox1 = box("textBox1");
+    button1->setAccessibleDescription(QStringLiteral("Opens the simulation window for a run with these settings"));
+
+    textBox1 = box("textBox1", "Number of Agents", "A whole number from 1 to 16348");
+    label1 = label("label1", "Number of &Agents:", textBox1);
     agentsError = indicator("agentsError", textBox1);
 
-    radioButton1 = makeChild<QRadioButton>(this, QStringLiteral("Grouper Percent:"));
+    radioButton1 = makeChild<QRadioButton>(this, QStringLiteral("Grouper &Percent:"));
     radioButton1->setObjectName(QStringLiteral("radioButton1"));
     radioButton1->setChecked(true);
     // Alone among its siblings, an auto-exclusive option can be clicked off;
@@ -103,61 +113,97 @@ void Form1::buildControls()
     grouperOption->setExclusive(true);
     grouperOption->addButton(radioButton1);
     styleOverPicture(radioButton1);
-    textBox5 = box("textBox5");
+    textBox5 = box("textBox5", "Grouper Percent", "The share of agents in groups, 1 to 100; empty for none");
     grouperError = indicator("grouperError", textBox5);
 
-    checkBox1 = makeChild<QCheckBox>(this, QStringLiteral("Mortality"));
+    checkBox1 = makeChild<QCheckBox>(this, QStringLiteral("&Mortality"));
+    checkBox1->setAccessibleDescription(QStringLiteral("Agents age and die; the average life span applies"));
     checkBox1->setObjectName(QStringLiteral("checkBox1"));
     styleOverPicture(checkBox1);
-    checkBox3 = makeChild<QCheckBox>(this, QStringLiteral("Herding"));
+    checkBox3 = makeChild<QCheckBox>(this, QStringLiteral("&Herding"));
+    checkBox3->setAccessibleDescription(QStringLiteral("Groupers follow their groups; the number of groups applies"));
     checkBox3->setObjectName(QStringLiteral("checkBox3"));
     styleOverPicture(checkBox3);
 
-    label3 = label("label3", "Number of Groups:");
-    textBox4 = box("textBox4");
+    textBox4 = box("textBox4", "Number of Groups", "From 1 to half the number of agents");
+    label3 = label("label3", "Number of &Groups:", textBox4);
     textBox4->setEnabled(false);
     groupsError = indicator("groupsError", textBox4);
 
-    label5 = label("label5", "Average Life Span:");
-    textBox2 = box("textBox2");
+    textBox2 = box("textBox2", "Average Life Span", "Rounds, from 1 to 100");
+    label5 = label("label5", "Average &Life Span:", textBox2);
     textBox2->setEnabled(false);
     lifeSpanError = indicator("lifeSpanError", textBox2);
 
-    label6 = label("label6", "Output File Name:");
-    textBox8 = box("textBox8");
+    textBox8 = box("textBox8", "Output File Name", "The run log; empty for none");
+    label6 = label("label6", "&Output File Name:", textBox8);
     textBox8->removeEventFilter(this);  // taken as typed, never checked
 
     button2 = makeChild<QPushButton>(this, QStringLiteral("Clear"));
     button2->setObjectName(QStringLiteral("button2"));
     button2->setFont(fontOf(QStringLiteral("Microsoft Sans Serif"), 9, true));
     button2->setStyleSheet(greyButtonStyle());
+    button2->setAccessibleDescription(QStringLiteral("Empties every box and enables Simulate"));
 
-    grid->addWidget(label1, 0, 0);
-    grid->addWidget(textBox1, 0, 1);
-    grid->addWidget(agentsError, 0, 2);
-    grid->addWidget(radioButton1, 1, 0);
-    grid->addWidget(textBox5, 1, 1);
-    grid->addWidget(grouperError, 1, 2);
+    // The status line says why "Simulate" is disabled; it takes the keyboard
+    // focus (last in the tab order) and screen readers hear its changes.
+    statusLine = makeChild<QLabel>(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setAccessibleName(QStringLiteral("Status"));
+    statusLine->setWordWrap(true);
+    statusLine->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    statusLine->setFocusPolicy(Qt::TabFocus);
+    statusLine->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255, 236, 236); color: rgb(150, 0, 0);"
+                                             " padding: 2px 6px; } QLabel:focus { border: 2px solid palette(highlight); }"));
+    statusLine->hide();
+
+    folderLine = makeChild<QLabel>(this);
+    folderLine->setObjectName(QStringLiteral("folderLine"));
+    folderLine->setAccessibleName(QStringLiteral("Output folder"));
+    folderLine->setWordWrap(true);
+    folderLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folderLine->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(240, 240, 240); padding: 2px 6px; }"));
+    if (const QString folder = menuStartFolder(); !folder.isEmpty()) {
+        folderLine->setText(QStringLiteral("Charts and a log without a folder go to %1").arg(folder));
+    } else {
+        folderLine->hide();
+    }
+
+    // A box's message line sits in the row under it, taking room only while shown.
+    int row = 0;
+    auto addBox = [&](QWidget* caption, QLineEdit* edit, ErrorIndicator* error) {
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(edit, row, 1);
+        if (error == nullptr) {
+            ++row;
+            return;
+        }
+        grid->addWidget(error, row++, 2);
+        grid->addWidget(error->messageLine(), row++, 0, 1, 3);
+    };
+    addBox(label1, textBox1, agentsError);
+    addBox(radioButton1, textBox5, grouperError);
     auto ticks = std::make_unique<QHBoxLayout>();
     ticks->addWidget(checkBox1);
     ticks->addSpacing(30);
     ticks->addWidget(checkBox3);
     ticks->addStretch();
-    grid->addLayout(ticks.release(), 2, 0, 1, 3);  // the grid owns it
-    grid->addWidget(label3, 3, 0);
-    grid->addWidget(textBox4, 3, 1);
-    grid->addWidget(groupsError, 3, 2);
-    grid->addWidget(label5, 4, 0);
-    grid->addWidget(textBox2, 4, 1);
-    grid->addWidget(lifeSpanError, 4, 2);
-    grid->addWidget(label6, 5, 0);
-    grid->addWidget(textBox8, 5, 1);
+    grid->addLayout(ticks.release(), row++, 0, 1, 3);  // the grid owns it
+    addBox(label3, textBox4, groupsError);
+    addBox(label5, textBox2, lifeSpanError);
+    addBox(label6, textBox8, nullptr);
     auto buttons = std::make_unique<QHBoxLayout>();
     buttons->addWidget(button1);
     buttons->addStretch();
     buttons->addWidget(button2, 0, Qt::AlignBottom);
-    grid->addLayout(buttons.release(), 6, 0, 1, 3);
+    grid->addLayout(buttons.release(), row++, 0, 1, 3);
+    grid->addWidget(statusLine, row++, 0, 1, 3);
+    grid->addWidget(folderLine, row++, 0, 1, 3);
     grid->setColumnMinimumWidth(2, 18);
+    for (ErrorIndicator* error : {agentsError, grouperError, groupsError, lifeSpanError}) {
+        // The line wraps within the grid's width instead of widening the window.
+        error->messageLine()->setMinimumWidth(10);
+    }
 
     setTabOrder(button1, textBox1);
     setTabOrder(textBox1, radioButton1);
@@ -168,13 +214,15 @@ void Form1::buildControls()
     setTabOrder(textBox4, textBox2);
     setTabOrder(textBox2, textBox8);
     setTabOrder(textBox8, button2);
+    setTabOrder(button2, statusLine);
 
     connect(checkBox3, &QCheckBox::toggled, this, [this] { checkBox3_CheckedChanged_1(); });
     connect(checkBox1, &QCheckBox::toggled, this, [this] { checkBox1_CheckedChanged_1(); });
     connect(button1, &QPushButton::clicked, this, [this] { button1_Click(); });
     connect(button2, &QPushButton::clicked, this, [this] { button2_Click(); });
 
-    setFixedSize(sizeHint());
+    // The window takes the size of its contents, growing while a message shows.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     button1->setFocus();
 }
 
@@ -207,30 +255,61 @@ void Form1::disableSimulate(QWidget* failedBox)
     // it instead, without a selection that typing would overwrite.
     if (button1->hasFocus() && failedBox != nullptr) failedBox->setFocus(Qt::OtherFocusReason);
     button1->setEnabled(false);
+    updateSimulate();
 }
 
 bool Form1::apply(const CheckResult& result, ErrorIndicator* indicator, int32_t& mark)
 {
     if (!result.passed && result.unreadable) {
         indicator->setMessage(QString::fromStdString(result.message));
-        disableSimulate(indicator->checkedBox());
         mark = 1;
+        disableSimulate(indicator->checkedBox());
         return false;
     }
     indicator->clear();
     mark = 0;
     if (!result.passed) {
         indicator->setMessage(QString::fromStdString(result.message));
-        disableSimulate(indicator->checkedBox());
         mark = 1;
+        disableSimulate(indicator->checkedBox());
         return false;
     }
-    if (aa == 0 && cc == 0 && ee == 0 && gg == 0) button1->setEnabled(true);
+    updateSimulate();
     return true;
 }
 
+void Form1::updateSimulate()
+{
+    if (aa == 0 && cc == 0 && ee == 0 && gg == 0) button1->setEnabled(true);
+    QString why;
+    if (!button1->isEnabled()) {
+        const std::pair<const QLineEdit*, const ErrorIndicator*> boxes[] = {
+            {textBox1, agentsError}, {textBox5, grouperError}, {textBox4, groupsError}, {textBox2, lifeSpanError}};
+        for (const auto& [edit, error] : boxes) {
+            if (!error->message().isEmpty()) {
+                why = QStringLiteral("%1: %2").arg(edit->accessibleName(), error->message());
+                break;
+            }
+        }
+    }
+    if (statusLine->text() == why) return;
+    statusLine->setText(why);
+    statusLine->setVisible(!why.isEmpty());
+    QAccessibleEvent changed(statusLine, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+QString Form1::status() const
+{
+    return statusLine->text();
+}
+
 void Form1::textBox1_Validating() { apply(checkAgents(text(textBox1)), agentsError, aa); }
-void Form1::textBox5_Validating() { apply(checkGrouperPercent(text(textBox5)), grouperError, cc); }
+void Form1::textBox5_Validating()
+{
+    // An empty box means no groupers, which "Simulate" accepts: it passes.
+    apply(textBox5->text().isEmpty() ? CheckResult{} : checkGrouperPercent(text(textBox5)), grouperError, cc);
+}
 void Form1::textBox4_Validating() { apply(checkGroups(text(textBox1), text(textBox4)), groupsError, ee); }
 void Form1::textBox2_Validating() { apply(checkLifeSpan(text(textBox2)), lifeSpanError, gg); }
 
@@ -241,6 +320,8 @@ void Form1::checkBox3_CheckedChanged_1()
         groupsError->clear();
         ee = 0;
     }
+    // A box switched off no longer blocks "Simulate".
+    updateSimulate();
 }
 
 void Form1::checkBox1_CheckedChanged_1()
@@ -250,6 +331,7 @@ void Form1::checkBox1_CheckedChanged_1()
         lifeSpanError->clear();
         gg = 0;
     }
+    updateSimulate();
 }
 
 void Form1::button1_Click()
@@ -281,6 +363,7 @@ void Form1::button2_Click()
 {
     button1->setEnabled(true);
     for (QLineEdit* b : {textBox1, textBox2, textBox4, textBox5, textBox8}) b->clear();
+    updateSimulate();
 }
 
 void Form1::defaultLauncher(QWidget* parent, const SimulationRequest& r)

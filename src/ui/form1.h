@@ -55,6 +55,10 @@ public:
     };
     Marks marks() const { return {aa, cc, ee, gg}; }
 
+    // The status line: why "Simulate" is disabled (the failed check's box and
+    // message), empty while it is enabled.
+    QString status() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +69,8 @@ private:
     bool apply(const CheckResult& result, ErrorIndicator* indicator, int32_t& mark);
     // Disables "Simulate"; if it had the focus, the failed box takes it.
     void disableSimulate(QWidget* failedBox);
+    // "Simulate" is enabled exactly when no box in use shows a failed check.
+    void updateSimulate();
     static void defaultLauncher(QWidget* parent, const SimulationRequest& request);
 
     QPushButton* button1 = nullptr;
@@ -81,13 +87,17 @@ private:
     QLabel* label6 = nullptr;
     QLineEdit* textBox8 = nullptr;
     QPushButton* button2 = nullptr;
+    QLabel* statusLine = nullptr;
+    QLabel* folderLine = nullptr;
     ErrorIndicator* agentsError = nullptr;
     ErrorIndicator* grouperError = nullptr;
     ErrorIndicator* groupsError = nullptr;
     ErrorIndicator* lifeSpanError = nullptr;
 
-    int32_t aa = 1;
-    int32_t cc = 1;
+    // A mark is set while its box shows a failed check. Boxes not yet checked
+    // are not marked: "Simulate" checks every box in use before a run.
+    int32_t aa = 0;
+    int32_t cc = 0;
     int32_t ee = 0;
     int32_t gg = 0;
 

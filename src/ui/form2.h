@@ -1,15 +1,21 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
+class QThread;
 
 namespace dramolex::charts {
 class AsyncPngWriter;
@@ -21,6 +27,23 @@ class RunCore;
 } // namespace dramolex::run
 
 namespace dramolex::ui {
+
+// The picture box: paints the latest chart image at its own size from the
+// top-left corner, never scaled. An image rendered at the screen's pixel
+// ratio covers the same area, pixel for device pixel.
+class ChartPicture : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    void setImage(const QImage& image);
+    const QImage& image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
+};
 
 // The window of one run: start/pause, speed, chart view, round number and
 // the chart itself. The run core does the work; this window only wires its
@@ -39,15 +62,19 @@ public:
     // Stops the run; waits only for the worker to leave its current pass.
     void Form2_FormClosed();
 
-    // The latest log or chart file problem, shown on a line above the picture.
+    // The file problems shown above the picture, one line each, oldest first.
     QString problem() const;
+    QStringList problems() const { return problems_; }
 
 private:
     void InitializeComponent();
+    void fitToScreen();
+    void placeChartArea();
     void SetText(const QString& text);
-    void showChart(int32_t selection, const run::History& history);
+    // On the worker: renders and writes the view's image; returns the task that
+    // shows it on this window's thread.
+    std::function<void()> renderChart(int32_t selection, const run::History& history);
     void showProblem(const QString& message);
-    void reportChartFailure(const QString& failure);
 
     QPushButton* button2 = nullptr;
     QLabel* label5 = nullptr;
@@ -57,20 +84,31 @@ private:
     QLabel* label3 = nullptr;
     QScrollBar* hScrollBar1 = nullptr;
     QComboBox* comboBox1 = nullptr;
-    QLabel* pictureBox2 = nullptr;
+    QScrollArea* chartArea = nullptr;
+    ChartPicture* pictureBox2 = nullptr;
     QLabel* problemLabel = nullptr;
 
-    // Destroyed after the run core (whose worker hands it images), before the
-    // window itself (to which it reports failures).
+    // Writes each round's chart file while the next round plays; destroyed
+    // last, after everything that hands it images.
     std::unique_ptr<charts::AsyncPngWriter> chartWriter_;
+    // Charts are rendered on a thread of their own with an event
+    // loop (Qt Charts needs one), for the run's worker, which waits for them.
+    // Stopped after the run core, whose worker uses it.
+    std::unique_ptr<QThread> renderThread_;
+    QObject* renderer_ = nullptr; // lives in renderThread_
     std::unique_ptr<run::RunCore> core_;
-    bool chartWriteReported_ = false;
-    QString problem_;
+    // Read by the worker when it renders; follows the window's screen.
+    std::atomic<double> pixelRatio_{1.0};
+    std::atomic<bool> chartWriteReported_{false};
+    QString logPath_;
+    QStringList problems_;
     QPixmap background_;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 };
 
 } // namespace dramolex::ui

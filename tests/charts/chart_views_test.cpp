@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <vector>
 
+#include "charts/chart_image.h"
 #include "charts/pie_chart.h"
 #include "charts/png_writer.h"
 #include "charts/series_chart.h"
@@ -110,7 +111,25 @@ private slots:
         QCOMPARE(writePng(image, path), QString());
         const QImage back(path);
         QCOMPARE(back.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
-        QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+        // Written under a hidden name beside the file, renamed into place.
+        QCOMPARE(partialPath(path), dir.filePath(QStringLiteral(".chart.png.part")));
+        QCOMPARE(partialPath(QStringLiteral("winners.png")), QStringLiteral(".winners.png.part"));
+        QVERIFY(!QFile::exists(partialPath(path)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("chart.png")});
+
+        // Up to 256 colours are stored as palette indices (colour type 3 in the
+        // header), more stay truecolour (type 2); both decode to the same pixels.
+        for (const int colours : {256, 257, 5000}) {
+            QImage many(100, 60, QImage::Format_RGB32);
+            for (int i = 0; i < 6000; ++i) many.setPixel(i % 100, i / 100, qRgb(i % colours % 256, i % colours / 256, 7));
+            const QString manyPath = dir.filePath(QStringLiteral("many.png"));
+            QCOMPARE(writePng(many, manyPath), QString());
+            QCOMPARE(QImage(manyPath).convertToFormat(QImage::Format_RGB32), many);
+            QFile file(manyPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(int(file.readAll().at(25)), colours <= 256 ? 3 : 2);
+        }
 
         const QString bad = dir.filePath(QStringLiteral("missing/chart.png"));
         QCOMPARE(writePng(image, bad), bad + QStringLiteral(": No such file or directory"));
@@ -161,6 +180,44 @@ private slots:
         std::vector<double> others(8560, 7.0);
         std::copy_n(history.begin() + first, size, others.begin() + first);
         QVERIFY(renderView(*view, others) == expected);
+    }
+
+    // A chart whose axes match one drawn before reuses that drawing: the
+    // pixels equal a chart laid out afresh, for every view, at both pixel
+    // ratios, for a history with the same axes (a hit) and one with others.
+    void aReusedDrawingGivesTheSamePixels_data()
+    {
+        QTest::addColumn<int>("selection");
+        QTest::addColumn<double>("ratio");
+        for (int selection = 1; selection <= 7; ++selection) {
+            for (double ratio : {1.0, 2.0}) {
+                QTest::addRow("view %d at %g", selection, ratio) << selection << ratio;
+            }
+        }
+    }
+    void aReusedDrawingGivesTheSamePixels()
+    {
+        QFETCH(int, selection);
+        QFETCH(double, ratio);
+        const ChartView* view = viewFor(selection);
+        std::vector<double> sameAxes = history;  // one value moved inside the range
+        const size_t middle = static_cast<size_t>(view->firstIndex + view->size / 2);
+        const auto window = sameAxes.begin() + view->firstIndex;
+        const auto [low, high] = std::minmax_element(window, window + std::max(view->size, 1));
+        sameAxes[middle] = *low + (*high - *low) * 0.37 + (sameAxes[middle] == *low + (*high - *low) * 0.37 ? 1 : 0);
+        std::vector<double> otherAxes = history;  // a new maximum
+        otherAxes[middle] = 1e4;
+        std::vector<QImage> fresh;
+        setChartCacheEnabled(false);
+        for (const auto* h : {&history, &sameAxes, &otherAxes}) fresh.push_back(renderView(*view, *h, 2, ratio));
+        setChartCacheEnabled(true);
+        std::vector<QImage> reused;
+        for (const auto* h : {&history, &sameAxes, &otherAxes}) reused.push_back(renderView(*view, *h, 2, ratio));
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            QCOMPARE(reused[i].size(), QSize(qRound(480 * ratio), qRound(480 * ratio)));
+            QVERIFY2(reused[i] == fresh[i], qPrintable(QString::number(i)));
+        }
+        if (selection != 5) QVERIFY(fresh[0] != fresh[1]);  // the moved value shows
     }
 
     void thePieDrawsTheRunningTotals()

@@ -100,11 +100,11 @@ TEST_F(GoldenLog, WindowRunCore)
     dramolex::run::RunWindow hooks = window.window();
     const std::string last = std::to_string(options.rounds - 1);
     hooks.showRoundNumber = [&core, show = hooks.showRoundNumber, last](const std::string& text) {
-        if (text == last) core->button2_Click(RunCore::pauseCaption);
+        if (text == last) core->pause();
         show(text);
     };
     window.call([&] { core = std::make_unique<RunCore>(options.parameters, log.string(), hooks); });
-    window.call([&] { return core->button2_Click(RunCore::startCaption); });
+    window.call([&] { return core->start(); });
     ASSERT_TRUE(window.waitUntil(
         [&](const FakeWindow& w) { return w.numbersLocked().size() >= static_cast<size_t>(options.rounds); }, 120));
     for (int i = 0; i < 20000 && window.call([&] { return core->workerActive(); }); ++i) ::usleep(1000);

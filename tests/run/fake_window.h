@@ -38,7 +38,10 @@ public:
             changed_.notify_all();
         };
         w.showRoundNumber = [this](const std::string& text) { record(numbers_, text); };
-        w.showChart = [this](int32_t selection, const dramolex::run::History&) { record(charts_, selection); };
+        // Rendered on the worker; recorded when the window shows it.
+        w.renderChart = [this](int32_t selection, const dramolex::run::History&) {
+            return std::function<void()>([this, selection] { record(charts_, selection); });
+        };
         w.showProblem = [this](const std::string& message) { record(problems_, message); };
         return w;
     }

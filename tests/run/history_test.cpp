@@ -1,6 +1,8 @@
 #include "run/history.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -67,11 +69,33 @@ TEST(History, FromRoundThousandTheWindowsShift)
     EXPECT_EQ(h.at(History::deathsStart + 999), static_cast<double>(2499 % 7));
 }
 
-TEST(History, DataxHoldsThePositions)
+// The rings read back exactly as windows shifted by one position per round
+// from round 1000 on (the layout the chart views draw), at every length
+// around the wrap and several laps later.
+TEST(History, TheRingsReadAsShiftedWindows)
 {
-    const auto& x = History::datax();
-    EXPECT_EQ(x[0], 0.0);
-    EXPECT_EQ(x[999], 999.0);
+    History h;
+    std::vector<double> shifted(History::totalLength, 0.0);
+    for (int64_t r = 0; r < 3003; ++r) {
+        const auto t = roundReport(r, r % 5 == 0 ? 0 : static_cast<int32_t>(r % 13));
+        h.record(r, t);
+        for (int32_t i = 0; i < History::ageLength; ++i) shifted[History::ageStart + i] = t.ageDist[i];
+        shifted[History::barStart] += t.barDist[0];
+        for (const auto* s : dramolex::run::statisticsTable) {
+            double* w = shifted.data() + s->firstIndex;
+            double value = s->value(t);
+            if (r < 1000) {
+                if (s->firstIndex == History::winnersStart && t.numWinners == 0) value = r > 0 ? w[r - 1] : 0.0;
+                w[r] = value;
+            } else {
+                std::copy(w + 1, w + 1000, w);
+                w[999] = value;
+            }
+        }
+        if (r < 990 && r % 97 != 0) continue;
+        const auto graph = h.ultimategraph();
+        ASSERT_TRUE(std::equal(graph.begin(), graph.end(), shifted.begin())) << "after round " << r;
+    }
 }
 
 } // namespace

@@ -39,12 +39,8 @@ protected:
         const std::string path = logName.empty() ? "" : (logName[0] == '/' ? logName : (dir_ / logName).string());
         window_.call([&] { core_ = std::make_unique<RunCore>(p, path, window_.window()); });
     }
-    std::string click(const std::string& caption)
-    {
-        return window_.call([&] { return core_->button2_Click(caption); });
-    }
-    void start() { EXPECT_EQ(click(RunCore::startCaption), RunCore::pauseCaption); }
-    void pause() { EXPECT_EQ(click(RunCore::pauseCaption), RunCore::startCaption); }
+    void start() { EXPECT_TRUE(window_.call([&] { return core_->start(); })); }
+    void pause() { window_.call([&] { core_->pause(); return 0; }); }
     bool waitShown(size_t count)
     {
         return window_.waitUntil([count](const FakeWindow& w) { return w.numbersLocked().size() >= count; });
@@ -121,7 +117,7 @@ TEST_F(RunCoreTest, OnlyASelectedViewIsRendered)
 {
     make();
     for (int32_t selection : {0, -1}) {
-        window_.call([&] { core_->ComboBox1_SelectedIndexChanged(selection); return 0; });
+        window_.call([&] { core_->selectView(selection); return 0; });
         start();
         ASSERT_TRUE(waitShown(window_.numbers().size() + 20));
         pause();
@@ -129,7 +125,7 @@ TEST_F(RunCoreTest, OnlyASelectedViewIsRendered)
     }
     EXPECT_TRUE(window_.charts().empty());
 
-    window_.call([&] { core_->ComboBox1_SelectedIndexChanged(5); return 0; });
+    window_.call([&] { core_->selectView(5); return 0; });
     const size_t before = window_.numbers().size();
     start();
     ASSERT_TRUE(waitShown(before + 10));
@@ -162,13 +158,13 @@ TEST_F(RunCoreTest, StartDuringThePausingPassNeverRunsTwoWorkers)
 TEST_F(RunCoreTest, ClosingDuringAPendingHandOverReturnsAndLeavesNoWorker)
 {
     make();
-    window_.call([&] { core_->ComboBox1_SelectedIndexChanged(2); return 0; });
+    window_.call([&] { core_->selectView(2); return 0; });
     window_.hold(true);
     start();
     ASSERT_TRUE(window_.waitUntil([](const FakeWindow& w) { return w.pendingLocked() >= 1; }));
     // Closing runs on the window's thread while the worker's hand-over waits
     // in that thread's queue: it must not wait for it.
-    window_.call([&] { core_->Form2_FormClosed(); return 0; });
+    window_.call([&] { core_->close(); return 0; });
     EXPECT_FALSE(window_.call([&] { return core_->workerActive(); }));
     window_.hold(false);
     window_.call([&] { core_.reset(); return 0; });
@@ -192,7 +188,7 @@ TEST_F(RunCoreTest, PausingInTheSlowestDelayStillShowsTheRoundThenCloses)
     ASSERT_TRUE(waitShown(1));
     waitIdle();
     start();
-    window_.call([&] { core_->Form2_FormClosed(); return 0; });
+    window_.call([&] { core_->close(); return 0; });
     EXPECT_FALSE(window_.call([&] { return core_->workerActive(); }));
 }
 
@@ -248,7 +244,7 @@ TEST(RunCoreLog, AKilledProgramLeavesNoHeaderWithoutItsRound)
             // The largest population: most of a pass is spent playing its round.
             FakeWindow window;
             RunCore core(RunParameters{16348, 0, -1, 1, 7, {}}, log.string(), window.window());
-            window.call([&] { return core.button2_Click(RunCore::startCaption); });
+            window.call([&] { return core.start(); });
             for (;;) ::pause();
         }
         for (int i = 0; i < 20000 && (!fs::exists(log) || fs::file_size(log) == 0); ++i) ::usleep(500);

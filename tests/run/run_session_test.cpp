@@ -179,6 +179,8 @@ TEST(PlayRun, FrozenFractionEqualsADirectCount)
 TEST(RunSession, StepFeedsLogCsvCallbackAndHistory)
 {
     RunSession session(config(41, 30, 15, 3, 9, 0, 0));
+    EXPECT_FALSE(session.keepsHistory()) << "nothing draws charts yet";
+    session.keepHistory();
     std::string log, csv;
     std::vector<int64_t> seen;
     session.setLogText(&log);

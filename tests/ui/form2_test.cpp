@@ -1,5 +1,6 @@
 #include "ui/form2.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 
 #include "find_control.h"
 
+using dramolex::ui::ChartPicture;
 using dramolex::ui::Form2;
 
 class Form2Test : public QObject {
@@ -30,13 +32,16 @@ class Form2Test : public QObject {
     QPushButton* button() const { return child<QPushButton>("button2"); }
     QLineEdit* round() const { return child<QLineEdit>("textBox1"); }
     QComboBox* selector() const { return child<QComboBox>("comboBox1"); }
-    QLabel* picture() const { return child<QLabel>("pictureBox2"); }
+    ChartPicture* picture() const { return child<ChartPicture>("pictureBox2"); }
     int shownRound() const { return round()->text().isEmpty() ? -1 : round()->text().toInt(); }
     void make(const QString& log = QStringLiteral("run.log"))
     {
         form = std::make_unique<Form2>(101.9, 30, true, 40, -1, 3, log);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Without a window manager (Xvfb), a shown window is not made active.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
 private slots:
@@ -100,20 +105,23 @@ private slots:
         QTest::mouseClick(button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(shownRound() >= 3, 20000);
         QTest::mouseClick(button(), Qt::LeftButton);
-        const QImage written(QStringLiteral("winners.png"));
-        QCOMPARE(written.size(), QSize(480, 480));
-        QVERIFY(!picture()->pixmap().isNull());
-        QCOMPARE(picture()->pixmap().size(), QSize(480, 480));
+        QCOMPARE(QImage(QStringLiteral("winners.png")).size(), QSize(480, 480));
+        // Once the pausing pass has shown its image and its file is written (a
+        // round's file follows its picture by at most one round), the picture
+        // shows exactly what the file holds.
+        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(picture()->image().convertToFormat(QImage::Format_RGB32),
+                                  QImage(QStringLiteral("winners.png")).convertToFormat(QImage::Format_RGB32), 20000);
 
         // "(N/A)" leaves the picture as it was.
-        const qint64 shown = picture()->pixmap().cacheKey();
+        const qint64 shown = picture()->image().cacheKey();
         selector()->setCurrentIndex(0);
         const int before = shownRound();
         QTest::qWait(50);
         QTest::mouseClick(button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(shownRound() >= before + 10, 20000);
         QTest::mouseClick(button(), Qt::LeftButton);
-        QCOMPARE(picture()->pixmap().cacheKey(), shown);
+        QCOMPARE(picture()->image().cacheKey(), shown);
     }
 
     void closingWhileRunningReturnsPromptly()
@@ -145,7 +153,7 @@ private slots:
         form.reset();
         QVERIFY2(timer.elapsed() < 5000, "closing waited too long for the chart writer");
         QCOMPARE(QImage(QStringLiteral("winners.png")).size(), QSize(480, 480));
-        QVERIFY(!QFile::exists(QStringLiteral("winners.png.part")));
+        QVERIFY(!QFile::exists(QStringLiteral(".winners.png.part")));
     }
 
     void anUnopenableLogIsShownAndTheRunGoesOn()
@@ -270,7 +278,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownRound() >= 2, 20000);
         QTest::mouseClick(button(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(QImage(file).size(), QSize(480, 480), 20000);
-        QCOMPARE(picture()->pixmap().size(), QSize(480, 480));
+        QCOMPARE(picture()->image().size(), QSize(480, 480));
         QVERIFY(form->problem().isEmpty());
     }
 
@@ -286,27 +294,97 @@ private slots:
     {
         QFETCH(QString, how);
         QFile::remove(QStringLiteral("winners.png"));
-        QFile::remove(QStringLiteral("winners.png.part"));
+        QFile::remove(QStringLiteral(".winners.png.part"));
         if (how == "directory") QVERIFY(QDir().mkdir(QStringLiteral("winners.png")));
-        if (how == "full") QVERIFY(::symlink("/dev/full", "winners.png.part") == 0);
         make();
         selector()->setCurrentIndex(2);
         QTest::mouseClick(button(), Qt::LeftButton);
+        // Placed after the start, which removes leftover temporary files.
+        if (how == "full") QVERIFY(::symlink("/dev/full", ".winners.png.part") == 0);
         QTRY_VERIFY_WITH_TIMEOUT(!form->problem().isEmpty(), 20000);
         QTest::mouseClick(button(), Qt::LeftButton);
         const QString problem = form->problem();
         QDir().rmdir(QStringLiteral("winners.png"));
-        QFile::remove(QStringLiteral("winners.png.part"));
+        QFile::remove(QStringLiteral(".winners.png.part"));
         QVERIFY2(problem.startsWith(QStringLiteral("The chart image cannot be written: winners.png: ")), qPrintable(problem));
         QVERIFY2(problem.endsWith(how == "full" ? QStringLiteral("No space left on device") : QStringLiteral("Is a directory")),
                  qPrintable(problem));
         const QWidget* notice = child<QLabel>("problemLabel");
         QVERIFY(notice->isVisible());
         QVERIFY(form->rect().contains(notice->geometry()));
-        for (const char* name : {"pictureBox2", "comboBox1", "hScrollBar1", "button2", "textBox1", "label2", "label3",
+        for (const char* name : {"chartArea", "comboBox1", "hScrollBar1", "button2", "textBox1", "label2", "label3",
                                  "label4", "label5"}) {
             QVERIFY2(!notice->geometry().intersects(child<QWidget>(name)->geometry()), name);
         }
+    }
+
+    // A log named like a chart file is refused with the window's notice: the
+    // chart keeps its file and the run goes on without a log. Every problem
+    // gets its own notice line, shown together.
+    void aLogNamedLikeAChartIsRefusedAndNoticesShowTogether()
+    {
+        QFile::remove(QStringLiteral("winners.png"));
+        QFile::remove(QStringLiteral("avgstratscores.png"));
+        QVERIFY(QDir().mkdir(QStringLiteral("avgstratscores.png")));
+        make(QStringLiteral("./winners.png"));
+        QVERIFY2(form->problem().startsWith(QStringLiteral("The run log cannot be opened: winners.png: ")),
+                 qPrintable(form->problem()));
+        selector()->setCurrentIndex(3);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form->problems().size() == 2, 20000);
+        selector()->setCurrentIndex(2);
+        const int at = shownRound();
+        QTRY_VERIFY_WITH_TIMEOUT(shownRound() > at + 3, 20000);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QDir().rmdir(QStringLiteral("avgstratscores.png"));
+        QVERIFY2(form->problems().at(1).startsWith(QStringLiteral("The chart image cannot be written: avgstratscores.png")),
+                 qPrintable(form->problem()));
+        QCOMPARE(QImage(QStringLiteral("winners.png")).size(), QSize(480, 480));
+        const auto* notice = child<QLabel>("problemLabel");
+        QCOMPARE(notice->text().count('\n'), 1);
+        QVERIFY(!notice->geometry().intersects(child<QWidget>("chartArea")->geometry()));
+    }
+
+    // A temporary chart file that a killed run left behind is removed by the next start.
+    void aStartRemovesLeftoverTemporaryCharts()
+    {
+        for (const char* name : {".winners.png.part", ".agedist.png.part"}) {
+            QFile leftover(QString::fromLatin1(name));
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write("half an image");
+        }
+        make();
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shownRound() >= 0, 20000);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QVERIFY(!QFile::exists(QStringLiteral(".winners.png.part")));
+        QVERIFY(!QFile::exists(QStringLiteral(".agedist.png.part")));
+    }
+
+    // Every control is named for screen readers, and the speed bar shows
+    // a focus mark while it has the focus.
+    void controlsAreNamedAndTheSpeedBarShowsItsFocus()
+    {
+        make();
+        form->activateWindow();
+        for (const char* name : {"button2", "hScrollBar1", "comboBox1", "textBox1", "pictureBox2"}) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(child<QWidget>(name));
+            QVERIFY2(node != nullptr, name);
+            QVERIFY2(!node->text(QAccessible::Name).isEmpty(), name);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(child<QWidget>("hScrollBar1"))->text(QAccessible::Name),
+                 QStringLiteral("Speed Per Round"));
+        QCOMPARE(child<QLabel>("label2")->buddy(), static_cast<QWidget*>(child<QScrollBar>("hScrollBar1")));
+        auto* bar = child<QScrollBar>("hScrollBar1");
+        QTRY_VERIFY(bar->hasFocus());
+        const QWidget* ring = child<QWidget>("hScrollBar1FocusRing");
+        QVERIFY(ring->isVisible());
+        QVERIFY(ring->geometry().contains(bar->geometry()));
+        const QImage shot = form->grab().toImage();
+        const QPoint edge = ring->geometry().topLeft() + QPoint(1, ring->height() / 2);
+        QCOMPARE(QColor(shot.pixel(edge * shot.devicePixelRatio())), ring->palette().color(QPalette::Highlight));
+        selector()->setFocus(Qt::TabFocusReason);
+        QVERIFY(!ring->isVisible());
     }
 };
 
