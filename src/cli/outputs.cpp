@@ -55,10 +55,11 @@ int RunOutputs::checkChartDirectory(const std::string& dir, std::FILE* err)
     if (::access(dir.c_str(), W_OK) != 0) return unusable(std::strerror(errno));
     // The outputs exist by now (opening creates them), so a chart image that
     // would land on one is the same file, whichever way the paths spell it.
+    // Each image is written as NAME.part first and renamed: that name is taken too.
     for (const char* name : chartFileNames) {
         const std::string chart = (std::filesystem::path(dir) / name).string();
         for (const Output& out : outputs_) {
-            if (out.wanted && out.file.isFileAt(chart)) {
+            if (out.wanted && (out.file.isFileAt(chart) || out.file.isFileAt(chart + ".part"))) {
                 return refuse(2, std::string(out.option) + " " + run::shortenedForMessage(out.file.path()) +
                                      " is the chart image " + run::shortenedForMessage(chart) + " that --charts writes",
                               err);

@@ -21,12 +21,14 @@ StopOnSignals::StopOnSignals(StopRequest& stop)
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previousInt_);
     sigaction(SIGTERM, &action, &previousTerm_);
+    sigaction(SIGHUP, &action, &previousHup_);
 }
 
 StopOnSignals::~StopOnSignals()
 {
     sigaction(SIGINT, &previousInt_, nullptr);
     sigaction(SIGTERM, &previousTerm_, nullptr);
+    sigaction(SIGHUP, &previousHup_, nullptr);
     target.store(nullptr);
 }
 
