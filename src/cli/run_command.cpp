@@ -100,7 +100,14 @@ int runnerMain(int argc, const char* const* argv, const ChartExport& exportChart
     const auto clockSeed = static_cast<uint32_t>(std::time(nullptr));
     const ParsedCommandLine parsed = parseCommandLine(argc, argv, clockSeed);
     if (!parsed.options) {
-        std::fputs(parsed.message.c_str(), parsed.messageIsError ? stderr : stdout);
+        if (!parsed.messageIsError) {
+            std::fputs(parsed.message.c_str(), stdout);
+            return parsed.exitCode;
+        }
+        // An error is one line: whatever it echoes of the arguments stays on it.
+        std::string_view line = parsed.message;
+        while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        std::fprintf(stderr, "%s\n", withControlsEscaped(line).c_str());
         return parsed.exitCode;
     }
     try {
