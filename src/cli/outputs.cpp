@@ -69,6 +69,19 @@ int RunOutputs::checkChartDirectory(const std::string& dir, std::FILE* err)
     return 0;
 }
 
+std::array<const char*, 3> RunOutputs::createdFiles() const
+{
+    std::array<const char*, 3> files{};
+    for (size_t i = 0; i < outputs_.size(); ++i)
+        if (outputs_[i].wanted && outputs_[i].file.wasCreated()) files[i] = outputs_[i].file.path().c_str();
+    return files;
+}
+
+void RunOutputs::abandon()
+{
+    for (Output& out : outputs_) out.file.removeIfCreated();
+}
+
 bool RunOutputs::begin(std::string_view logFirst, std::string_view csvFirst, std::FILE* err)
 {
     const std::string_view first[] = {logFirst, csvFirst, {}};

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "cli/outputs.h"
@@ -29,7 +30,19 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     RunOutputs out;
     if (const int refused = out.open(options, err); refused != 0) return refused;
 
-    run::RunSession session(options.config());
+    // Setting up a large population takes seconds and cannot look at the
+    // signals; until it is done, a stop ends the program with nothing written.
+    std::optional<run::RunSession> setUp;
+    {
+        const ExitOnStop exitOnStop(out.createdFiles());
+        if (StopSignals::received() == 0) setUp.emplace(options.config());
+    }
+    if (const int signal = StopSignals::received(); signal != 0 && !setUp) {
+        out.abandon();
+        std::fprintf(err, "interrupted by %s while setting up the run; no output was written\n", StopSignals::name(signal));
+        return StopSignals::exitCode(signal);
+    }
+    run::RunSession& session = *setUp;
     const bool drawProgress = !options.quiet && ::isatty(::fileno(err));
     std::unique_ptr<ProgressBar> progress;
     if (drawProgress) progress = std::make_unique<ProgressBar>(err, options.rounds);

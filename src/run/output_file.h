@@ -52,6 +52,8 @@ public:
     bool close();
 
     bool isOpen() const { return fd_ >= 0; }
+    // Whether opening created the file (it did not exist before).
+    bool wasCreated() const { return fd_ >= 0 && created_; }
     const std::string& path() const { return path_; }
     // "<path>: <reason>" for the latest failure.
     const std::string& error() const { return error_; }

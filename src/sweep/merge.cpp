@@ -176,7 +176,18 @@ int mergeShards(const std::vector<std::string>& dirs, const std::string& outFile
 {
     std::vector<std::string> problems;
     std::vector<std::unique_ptr<Input>> inputs;
+    std::vector<std::pair<dev_t, ino_t>> seenDirs;
     for (const std::string& dir : dirs) {
+        // A directory named twice would meet its own lock; say what is wrong instead.
+        struct stat status {};
+        if (::stat(dir.c_str(), &status) == 0) {
+            const std::pair<dev_t, ino_t> id{status.st_dev, status.st_ino};
+            if (std::find(seenDirs.begin(), seenDirs.end(), id) != seenDirs.end()) {
+                problems.push_back(dir + ": given twice");
+                continue;
+            }
+            seenDirs.push_back(id);
+        }
         const auto manifests = manifestsIn(dir);
         if (manifests.empty()) problems.push_back(dir + ": no manifest*.json here (not a sweep output directory)");
         for (const std::string& path : manifests) {

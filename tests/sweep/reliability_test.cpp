@@ -243,6 +243,8 @@ TEST_F(Reliability, MergeAndResumeRefuseAShardThatDoesNotMatchItsManifest)
         EXPECT_EQ(hooks_->played.load(), 0) << c.what;
         EXPECT_EQ(snapshot(d), before) << c.what << ": a refused resume changed a file";
     }
+    EXPECT_EQ(merge({"clean", "clean/."}, "m.csv"), exitUsage);
+    EXPECT_TRUE(said("clean/.: given twice")) << err_;
     EXPECT_EQ(merge({"clean"}, "m.csv"), exitDone) << err_;
 }
 
