@@ -47,10 +47,11 @@ int RunOutputs::checkChartDirectory(const std::string& dir, std::FILE* err)
         return refuse(1, "cannot use chart directory " + run::shortenedForMessage(dir) + ": " + reason, err);
     };
     // A missing directory is made, with its parents.
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
+    std::error_code madeNot;
+    std::filesystem::create_directories(dir, madeNot);
     struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0) return unusable(std::strerror(errno));
+    // When it could not be made, the reason is why (not the "No such file" that follows).
+    if (::stat(dir.c_str(), &info) != 0) return unusable(madeNot ? madeNot.message().c_str() : std::strerror(errno));
     if (!S_ISDIR(info.st_mode)) return unusable(std::strerror(ENOTDIR));
     if (::access(dir.c_str(), W_OK) != 0) return unusable(std::strerror(errno));
     // The outputs exist by now (opening creates them), so a chart image that

@@ -94,6 +94,12 @@ TEST_F(RunnerOutputs, RefusedRunsLeaveEveryFileAsItWas)
         for (const char* name : c.absentFiles) EXPECT_FALSE(fs::exists(file(name))) << c.arguments << ": " << name;
         for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
     }
+    // A chart directory that cannot be made says why (EPERM as root, EACCES
+    // otherwise), not the "No such file or directory" of looking at it after.
+    const Outcome o = run("--agents 7 --rounds 5 --charts /sys/dramolex-charts");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot use chart directory /sys/dramolex-charts: "), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("No such file or directory"), std::string::npos) << o.err;
 }
 
 TEST_F(RunnerOutputs, DevicesAreSharedAndNeverEmptied)
