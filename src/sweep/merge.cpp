@@ -31,7 +31,7 @@ struct Input {
     std::string summaryPath;
     Manifest manifest;
     std::unique_ptr<RowReader> reader;
-    std::string row;  // the current row
+    std::string row; // the current row
     uint64_t run = 0;
     bool atEnd = false;
     std::string error;
@@ -62,7 +62,8 @@ struct Input {
         }
         const auto number = leadingRun(next);
         if (!complete || !number) {
-            error = summaryPath + ": a row at byte " + std::to_string(reader->rowOffset()) + " is not a complete run row";
+            error =
+                summaryPath + ": a row at byte " + std::to_string(reader->rowOffset()) + " is not a complete run row";
             atEnd = true;
             return;
         }
@@ -83,7 +84,8 @@ std::vector<std::string> manifestsIn(const std::string& dir)
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("manifest", 0) == 0 && entry.path().extension() == ".json") found.push_back(entry.path().string());
+        if (name.rfind("manifest", 0) == 0 && entry.path().extension() == ".json")
+            found.push_back(entry.path().string());
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -91,7 +93,7 @@ std::vector<std::string> manifestsIn(const std::string& dir)
 
 class MissingRuns {
 public:
-    void add(uint64_t from, uint64_t to)  // [from, to)
+    void add(uint64_t from, uint64_t to) // [from, to)
     {
         for (uint64_t run = from; run < to && named_.size() < maxNamedRuns; ++run) named_.push_back(run);
         count_ += to - from;
@@ -110,13 +112,16 @@ private:
     uint64_t count_ = 0;
 };
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 bool sweepFileName(const std::string& name)
 {
     auto is = [&](const char* start, const char* end) {
         return name.rfind(start, 0) == 0 && name.size() >= std::strlen(end) &&
-               name.compare(name.size() - std::strlen(end), std::string::npos, end) == 0;
+            name.compare(name.size() - std::strlen(end), std::string::npos, end) == 0;
     };
     return is("manifest", ".json") || is("summary", ".csv") || is("rounds", ".csv") || is("sweep", ".lock");
 }
@@ -150,7 +155,7 @@ std::string outProblem(const std::string& outFile, const std::vector<std::string
             struct stat in {};
             if (::stat(dir.c_str(), &in) == 0 && sameFile(in, parent))
                 return "--out " + outFile + ": a sweep file's name in the input directory " + dir +
-                       " (choose another name)";
+                    " (choose another name)";
         }
     return {};
 }
@@ -232,8 +237,10 @@ int mergeShards(const std::vector<std::string>& dirs, const std::string& outFile
             problems.push_back(input->summaryPath + ": cannot read its header");
             continue;
         }
-        if (header.empty()) header = first;
-        else if (first != header) problems.push_back(input->summaryPath + ": different columns from the other summaries");
+        if (header.empty())
+            header = first;
+        else if (first != header)
+            problems.push_back(input->summaryPath + ": different columns from the other summaries");
     }
     if (problems.empty() && !inputs.empty()) {
         // Every shard against its manifest before a byte is written.
@@ -271,8 +278,10 @@ int mergeShards(const std::vector<std::string>& dirs, const std::string& outFile
         for (size_t i = 0; i < inputs.size(); ++i) {
             inputs[i]->restart();
             inputs[i]->advance();
-            if (!inputs[i]->error.empty()) problems.push_back(inputs[i]->error);
-            else if (!inputs[i]->atEnd) heads.push(i);
+            if (!inputs[i]->error.empty())
+                problems.push_back(inputs[i]->error);
+            else if (!inputs[i]->atEnd)
+                heads.push(i);
         }
         const uint64_t total = inputs.front()->manifest.runsTotal;
         MissingRuns missing;
@@ -292,7 +301,8 @@ int mergeShards(const std::vector<std::string>& dirs, const std::string& outFile
             } else {
                 if (input.run > expected) missing.add(expected, std::min(input.run, total));
                 if (input.run >= total)
-                    problems.push_back(input.summaryPath + ": run " + std::to_string(input.run) + " is not in the sweep");
+                    problems.push_back(input.summaryPath + ": run " + std::to_string(input.run) +
+                                       " is not in the sweep");
                 if (SummaryFormat::status(input.row) != "done") ++failed;
                 pending.append(input.row).push_back('\n');
                 if (out && pending.size() >= (1 << 16)) {
@@ -304,8 +314,10 @@ int mergeShards(const std::vector<std::string>& dirs, const std::string& outFile
                 lastInput = i;
             }
             input.advance();
-            if (!input.error.empty()) problems.push_back(input.error);
-            else if (!input.atEnd) heads.push(i);
+            if (!input.error.empty())
+                problems.push_back(input.error);
+            else if (!input.atEnd)
+                heads.push(i);
         }
         if (expected < total) missing.add(expected, total);
         if (missing.any()) problems.push_back(missing.text());
@@ -324,7 +336,7 @@ int mergeShards(const std::vector<std::string>& dirs, const std::string& outFile
         AppendFile out;
         if (!out.openTemporaryFor(outFile, ".merging") || !pass(&out) || !problems.empty() || !out.commit()) {
             out.discard();
-            if (!problems.empty()) return refuse();  // a shard changed under us
+            if (!problems.empty()) return refuse(); // a shard changed under us
             std::fprintf(err, "dramolex-sweep: merge: cannot write %s\n", out.error().c_str());
             return exitWriteError;
         }

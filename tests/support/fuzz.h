@@ -17,8 +17,14 @@ inline uint64_t fuzzSetting(const char* name, uint64_t fallback)
     return std::strtoull(text, nullptr, 10);
 }
 
-inline uint64_t fuzzIterations(uint64_t fallback) { return fuzzSetting("DRAMOLEX_FUZZ_ITERATIONS", fallback); }
-inline uint64_t fuzzSeed() { return fuzzSetting("DRAMOLEX_FUZZ_SEED", 20261213); }
+inline uint64_t fuzzIterations(uint64_t fallback)
+{
+    return fuzzSetting("DRAMOLEX_FUZZ_ITERATIONS", fallback);
+}
+inline uint64_t fuzzSeed()
+{
+    return fuzzSetting("DRAMOLEX_FUZZ_SEED", 20261213);
+}
 
 // Whether a message line holds a raw control character.
 inline bool hasControlCharacter(const std::string& line)

@@ -25,10 +25,54 @@ namespace fs = std::filesystem;
 using namespace dramolex::sweep;
 
 const char* const tokens[] = {
-    "[", "]", "=", "\"", "'", "\n", ",", "-", "#", "{", "}", ".", "[[parameters]]", "[parameters]", "agents", "memory",
-    "groups", "rounds", "burn_in", "replications", "seed", "rule", "\"best\"", "\"x\"", "0", "1", "-1", "16348",
-    "9223372036854775807", "99999999999999999999", "1e400", "nan", "inf", "true", "3.5", "\\u001b", "\\n", "\x1b",
-    "\t", "\r", "\xff", "\xc3\xa9", "[1, 2, 3]", "[]", "\"\"\"", "1979-05-27", "lifespan", "lifespans = \"seeded\"",
+    "[",
+    "]",
+    "=",
+    "\"",
+    "'",
+    "\n",
+    ",",
+    "-",
+    "#",
+    "{",
+    "}",
+    ".",
+    "[[parameters]]",
+    "[parameters]",
+    "agents",
+    "memory",
+    "groups",
+    "rounds",
+    "burn_in",
+    "replications",
+    "seed",
+    "rule",
+    "\"best\"",
+    "\"x\"",
+    "0",
+    "1",
+    "-1",
+    "16348",
+    "9223372036854775807",
+    "99999999999999999999",
+    "1e400",
+    "nan",
+    "inf",
+    "true",
+    "3.5",
+    "\\u001b",
+    "\\n",
+    "\x1b",
+    "\t",
+    "\r",
+    "\xff",
+    "\xc3\xa9",
+    "[1, 2, 3]",
+    "[]",
+    "\"\"\"",
+    "1979-05-27",
+    "lifespan",
+    "lifespans = \"seeded\"",
 };
 
 std::string mutate(std::string text, std::mt19937_64& random)
@@ -38,20 +82,28 @@ std::string mutate(std::string text, std::mt19937_64& random)
     for (int e = 0; e < edits; ++e) {
         const size_t at = pick(text.size() + 1);
         switch (pick(6)) {
-        case 0: text.insert(at, tokens[pick(std::size(tokens))]); break;
+        case 0:
+            text.insert(at, tokens[pick(std::size(tokens))]);
+            break;
         case 1:
             if (at < text.size()) text[at] = static_cast<char>(random());
             break;
-        case 2: text.erase(at, pick(16)); break;
-        case 3: text.resize(at); break;
-        case 4: {  // a line repeated: keys twice, tables twice
+        case 2:
+            text.erase(at, pick(16));
+            break;
+        case 3:
+            text.resize(at);
+            break;
+        case 4: { // a line repeated: keys twice, tables twice
             const size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
             const size_t from = start == std::string::npos ? 0 : start + 1;
             const size_t end = text.find('\n', at);
             text.insert(from, text.substr(from, (end == std::string::npos ? text.size() : end + 1) - from));
             break;
         }
-        default: text.insert(at, std::string(pick(3) == 0 ? 5000 : 3, 'k')); break;
+        default:
+            text.insert(at, std::string(pick(3) == 0 ? 5000 : 3, 'k'));
+            break;
         }
     }
     return text;
@@ -154,7 +206,9 @@ TEST(ConfigFuzz, MutatedManifestsAndSummariesAreCheckedNotTrusted)
                 EXPECT_EQ(digest.empty(), summary == summaryText) << summary;
             }
         } catch (const std::exception& problem) {
-            ADD_FAILURE() << "exception " << problem.what() << " from manifest:\n" << manifest << "\nsummary:\n" << summary;
+            ADD_FAILURE() << "exception " << problem.what() << " from manifest:\n"
+                          << manifest << "\nsummary:\n"
+                          << summary;
         }
     }
     fs::remove_all(dir);
