@@ -11,6 +11,9 @@ namespace dramolex::sweep {
 struct StopRequest {
     std::atomic<int> signal{0};  // the signal number of the first request
     std::atomic<int> count{0};
+    // Set while nothing has been written (the seed table of a huge sweep
+    // takes a while): then a signal ends the process at once, with 128 + it.
+    std::atomic<bool> exitAtOnce{false};
 
     void request(int signalNumber)
     {

@@ -150,6 +150,7 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     options.progress = !quiet && ::isatty(::fileno(err));
 
     StopRequest stop;
+    stop.exitAtOnce.store(true);
     StopOnSignals signals(stop);
     const SweepResult result = runSweep(reading.config, model, options, stop, err);
     if (result.abandoned) {

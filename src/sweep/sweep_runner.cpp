@@ -267,6 +267,8 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
     const uint64_t total = config.runs();
     s.alreadyDone.assign(total / shard.count + (shard.index < total % shard.count ? 1 : 0), false);
 
+    // From here on a stop is answered between runs, leaving whole files.
+    stop.exitAtOnce.store(false);
     std::error_code error;
     fs::create_directories(options.outDir, error);
     if (error) {

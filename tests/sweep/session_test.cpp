@@ -287,6 +287,27 @@ TEST_F(SweepProgram, SigtermGivesUpLongRunsPromptlyAndResumePlaysThemAgain)
     EXPECT_EQ(withoutSeconds(readFile(out / "summary.csv")), withoutSeconds(readFile(dir_ / "whole/summary.csv")));
 }
 
+// A sweep of 10^8 runs spends a while on its seed table before it writes
+// anything; a stop then ends it at once.
+TEST_F(SweepProgram, AStopBeforeAnyOutputEndsTheSweepAtOnce)
+{
+    const fs::path config = write("c.toml", "rounds = 1\nreplications = 100000000\n[parameters]\nagents = 1\n");
+    const fs::path out = dir_ / "out";
+    const pid_t pid = start({DRAMOLEX_SWEEP_BINARY, "run", config.string(), "--out", out.string(), "--quiet"},
+                            dir_ / "err.txt");
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    const int code = exitCodeOf(pid);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    const std::string err = readFile(dir_ / "err.txt");
+    if (fs::exists(out)) GTEST_SKIP() << "the seed table was ready within half a second: " << err;
+    EXPECT_EQ(code, 128 + SIGTERM) << err;
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(err, "dramolex-sweep: interrupted before any output was written\n");
+}
+
 TEST_F(SweepProgram, ADiskThatFillsLeavesWholeRowsAndResumeFinishes)
 {
     const fs::path config = write("c.toml", "rounds = 200\nreplications = 6\nseed = 3\n[parameters]\nagents = [21, 41]\n");
