@@ -1,5 +1,7 @@
 #include "charts/png_writer.h"
 
+#include "run/series.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -145,7 +147,7 @@ QByteArray encodePng(const QImage& image, const PngOptions& options)
 QString partialPath(const QString& path)
 {
     const QFileInfo info(path);
-    const QString hidden = QLatin1Char('.') + info.fileName() + QStringLiteral(".part");
+    const QString hidden = QString::fromStdString(run::partialChartName(info.fileName().toStdString()));
     const QString dir = info.path();
     return dir == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? hidden : dir + QLatin1Char('/') + hidden;
 }

@@ -48,18 +48,21 @@ int RunOutputs::checkChartDirectory(const std::string& dir, std::FILE* err)
         return refuse(1, "cannot use chart directory " + run::shortenedForMessage(dir) + ": " + reason, err);
     };
     // A missing directory is made, with its parents.
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
+    std::error_code madeNot;
+    std::filesystem::create_directories(dir, madeNot);
     struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0) return unusable(std::strerror(errno));
+    // When it could not be made, the reason is why (not the "No such file" that follows).
+    if (::stat(dir.c_str(), &info) != 0) return unusable(madeNot ? madeNot.message().c_str() : std::strerror(errno));
     if (!S_ISDIR(info.st_mode)) return unusable(std::strerror(ENOTDIR));
     if (::access(dir.c_str(), W_OK) != 0) return unusable(std::strerror(errno));
     // The outputs exist by now (opening creates them), so a chart image that
     // would land on one is the same file, whichever way the paths spell it.
+    // Each image is written under its temporary name first and renamed: that name is taken too.
     for (const run::Series& series : run::allSeries()) {
         const std::string chart = (std::filesystem::path(dir) / series.fileName).string();
+        const std::string partial = (std::filesystem::path(dir) / run::partialChartName(series.fileName)).string();
         for (const Output& out : outputs_) {
-            if (out.wanted && out.file.isFileAt(chart)) {
+            if (out.wanted && (out.file.isFileAt(chart) || out.file.isFileAt(partial))) {
                 return refuse(2, std::string(out.option) + " " + run::shortenedForMessage(out.file.path()) +
                                      " is the chart image " + run::shortenedForMessage(chart) + " that --charts writes",
                               err);
@@ -67,6 +70,19 @@ int RunOutputs::checkChartDirectory(const std::string& dir, std::FILE* err)
         }
     }
     return 0;
+}
+
+std::array<const char*, 3> RunOutputs::createdFiles() const
+{
+    std::array<const char*, 3> files{};
+    for (size_t i = 0; i < outputs_.size(); ++i)
+        if (outputs_[i].wanted && outputs_[i].file.wasCreated()) files[i] = outputs_[i].file.path().c_str();
+    return files;
+}
+
+void RunOutputs::abandon()
+{
+    for (Output& out : outputs_) out.file.removeIfCreated();
 }
 
 bool RunOutputs::begin(std::string_view logFirst, std::string_view csvFirst, std::FILE* err)

@@ -36,6 +36,10 @@ public:
     bool writeLog(std::string_view text, std::FILE* err) { return write(outputs_[log], text, err); }
     bool writeCsv(std::string_view text, std::FILE* err) { return write(outputs_[csv], text, err); }
     bool close(std::FILE* err);
+    // The files open() created (nullptr for the others), and undoing open():
+    // those removed, the other files' times put back.
+    std::array<const char*, 3> createdFiles() const;
+    void abandon();
 
 private:
     struct Output {

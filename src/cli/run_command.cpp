@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "cli/outputs.h"
@@ -29,7 +30,19 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     RunOutputs out;
     if (const int refused = out.open(options, err); refused != 0) return refused;
 
-    run::RunSession session(options.config());
+    // Setting up a large population takes seconds and cannot look at the
+    // signals; until it is done, a stop ends the program with nothing written.
+    std::optional<run::RunSession> setUp;
+    {
+        const ExitOnStop exitOnStop(out.createdFiles());
+        if (StopSignals::received() == 0) setUp.emplace(options.config());
+    }
+    if (const int signal = StopSignals::received(); signal != 0 && !setUp) {
+        out.abandon();
+        std::fprintf(err, "interrupted by %s while setting up the run; no output was written\n", StopSignals::name(signal));
+        return StopSignals::exitCode(signal);
+    }
+    run::RunSession& session = *setUp;
     if (!options.chartsDir.empty()) session.keepHistory();
     const bool drawProgress = !options.quiet && ::isatty(::fileno(err));
     std::unique_ptr<ProgressBar> progress;
@@ -101,7 +114,14 @@ int runnerMain(int argc, const char* const* argv, const ChartExport& exportChart
     const auto clockSeed = static_cast<uint32_t>(std::time(nullptr));
     const ParsedCommandLine parsed = parseCommandLine(argc, argv, clockSeed);
     if (!parsed.options) {
-        std::fputs(parsed.message.c_str(), parsed.messageIsError ? stderr : stdout);
+        if (!parsed.messageIsError) {
+            std::fputs(parsed.message.c_str(), stdout);
+            return parsed.exitCode;
+        }
+        // An error is one line: whatever it echoes of the arguments stays on it.
+        std::string_view line = parsed.message;
+        while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        std::fprintf(stderr, "%s\n", withControlsEscaped(line).c_str());
         return parsed.exitCode;
     }
     try {

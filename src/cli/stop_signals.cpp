@@ -1,6 +1,8 @@
 #include "cli/stop_signals.h"
 
 #include <atomic>
+#include <cstring>
+#include <unistd.h>
 
 namespace dramolex::cli {
 namespace {
@@ -10,10 +12,33 @@ namespace {
 std::atomic<int> firstSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// Set by ExitOnStop: the files to remove before exiting from the handler.
+std::atomic<bool> exitNow{false};
+std::array<std::atomic<const char*>, 3> removeOnExit{};
+
+void writeAll(const char* text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, left);
+        if (written <= 0) return;
+        text += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
 extern "C" void recordSignal(int signal)
 {
     int none = 0;
     firstSignal.compare_exchange_strong(none, signal);
+    if (!exitNow.load()) return;
+    // Only async-signal-safe calls from here on: unlink, write, _exit.
+    for (const auto& path : removeOnExit)
+        if (const char* file = path.load()) ::unlink(file);
+    writeAll("interrupted by ");
+    writeAll(StopSignals::name(signal));
+    writeAll(" while setting up the run; no output was written\n");
+    ::_exit(StopSignals::exitCode(signal));
 }
 
 } // namespace
@@ -40,6 +65,18 @@ StopSignals::~StopSignals()
 }
 
 int StopSignals::received() { return firstSignal.load(); }
+
+ExitOnStop::ExitOnStop(const std::array<const char*, 3>& createdFiles)
+{
+    for (size_t i = 0; i < createdFiles.size(); ++i) removeOnExit[i].store(createdFiles[i]);
+    exitNow.store(true);
+}
+
+ExitOnStop::~ExitOnStop()
+{
+    exitNow.store(false);
+    for (auto& path : removeOnExit) path.store(nullptr);
+}
 
 const char* StopSignals::name(int signal)
 {

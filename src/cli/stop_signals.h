@@ -29,4 +29,17 @@ private:
     std::array<struct sigaction, 3> previous_{};
 };
 
+// While it lives, a stop signal caught by StopSignals ends the process at once:
+// for work that cannot look at received() (setting up a large population), done
+// before anything was written. The handler removes the given files (created
+// empty by opening the outputs; at most three), says so on standard error and
+// exits with StopSignals::exitCode.
+class ExitOnStop {
+public:
+    explicit ExitOnStop(const std::array<const char*, 3>& createdFiles);
+    ~ExitOnStop();
+    ExitOnStop(const ExitOnStop&) = delete;
+    ExitOnStop& operator=(const ExitOnStop&) = delete;
+};
+
 } // namespace dramolex::cli

@@ -39,7 +39,8 @@ OutputFile::~OutputFile()
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), created_(other.created_), inherited_(other.inherited_),
+    : fd_(std::exchange(other.fd_, -1)), created_(other.created_), timesKept_(other.timesKept_),
+      times_{other.times_[0], other.times_[1]}, inherited_(other.inherited_),
       path_(std::move(other.path_)), error_(std::move(other.error_))
 {
 }
@@ -50,6 +51,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         created_ = other.created_;
+        timesKept_ = other.timesKept_;
+        times_[0] = other.times_[0];
+        times_[1] = other.times_[1];
         inherited_ = other.inherited_;
         path_ = std::move(other.path_);
         error_ = std::move(other.error_);
@@ -70,6 +74,7 @@ bool OutputFile::openKeepingContents(const std::string& path)
     error_.clear();
     inherited_ = false;
     created_ = false;
+    timesKept_ = false;
     if (path.empty()) {
         errno = ENOENT;
         return fail();
@@ -79,6 +84,12 @@ bool OutputFile::openKeepingContents(const std::string& path)
     created_ = fd_ >= 0;
     if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) return fail();
+    struct stat info {};
+    if (!created_ && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+        times_[0] = info.st_atim;
+        times_[1] = info.st_mtim;
+        timesKept_ = true;
+    }
     return true;
 }
 
@@ -145,6 +156,7 @@ bool OutputFile::probe(std::string_view text)
 
 void OutputFile::removeIfCreated()
 {
+    if (fd_ >= 0 && !created_ && timesKept_) ::futimens(fd_, times_);
     if (fd_ < 0 || !created_) return;
     ::close(fd_);
     fd_ = -1;
@@ -157,13 +169,24 @@ bool OutputFile::write(std::string_view text)
         errno = EBADF;
         return fail();
     }
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd_, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            const int why = errno;
+            // Part of the text is in: take it back when it is the file's
+            // tail, so that a reader never meets half a log block.
+            struct stat info {};
+            const off_t at = done > 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+            if (at >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == at &&
+                ::ftruncate(fd_, at - static_cast<off_t>(done)) == 0)
+                ::lseek(fd_, at - static_cast<off_t>(done), SEEK_SET);
+            errno = why;
             return fail();
         }
-        text.remove_prefix(static_cast<size_t>(written));
+        done += static_cast<size_t>(written);
     }
     return true;
 }

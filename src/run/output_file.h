@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <string_view>
 
 namespace dramolex::run {
@@ -40,13 +41,19 @@ public:
     // after the current end and cuts the file back to its old length. For
     // regular files only; pipes and devices cannot take a write back.
     bool probe(std::string_view text);
-    // Deletes the file if this object created it; used to undo a failed start.
+    // Deletes the file if this object created it, else gives an existing
+    // file back its access and modification times from before it was
+    // opened (a probe moved them); used to undo a failed start.
     void removeIfCreated();
 
+    // A text reaches a regular file whole or not at all: a write cut short
+    // (disk full, file size limit) is truncated back to where it started.
     bool write(std::string_view text);
     bool close();
 
     bool isOpen() const { return fd_ >= 0; }
+    // Whether opening created the file (it did not exist before).
+    bool wasCreated() const { return fd_ >= 0 && created_; }
     const std::string& path() const { return path_; }
     // "<path>: <reason>" for the latest failure.
     const std::string& error() const { return error_; }
@@ -62,6 +69,8 @@ private:
 
     int fd_ = -1;
     bool created_ = false;
+    bool timesKept_ = false;
+    struct timespec times_[2] {};  // access, modification: as found when opened
     bool inherited_ = false;
     std::string path_;
     std::string error_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "model/round_report.h"
@@ -28,6 +29,11 @@ struct Series {
     bool whole;
     int32_t statistic;  // 0..4, or -1
 };
+
+// A chart image is written under a hidden temporary name in its folder and
+// renamed once whole, so a reader never sees half an image; output checks
+// must keep other files off that name too.
+inline std::string partialChartName(std::string_view fileName) { return "." + std::string(fileName) + ".part"; }
 
 // One row per chart view, in selector order 1 to 7.
 inline constexpr std::array<Series, 7> seriesTable{{

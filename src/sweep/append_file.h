@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -7,7 +8,11 @@ namespace dramolex::sweep {
 
 // An output file written straight to the descriptor (no user-space buffer),
 // so each write() that returns is in the file even if the process is killed
-// right after. A row handed to write() in one piece lands in one piece.
+// right after. A text handed to write() lands whole or not at all: a write
+// cut short (disk full) is truncated away again.
+//
+// No open follows a symbolic link at the file's own name: whoever can write
+// to the output directory must not be able to redirect our writes elsewhere.
 class AppendFile {
 public:
     AppendFile() = default;
@@ -15,21 +20,29 @@ public:
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
 
-    bool openEmpty(const std::string& path);   // creates or empties
-    bool openAppend(const std::string& path);  // creates or appends
+    bool openNew(const std::string& path); // creates; refuses an existing name
+    bool openEmpty(const std::string& path); // creates or empties
+    bool openAppend(const std::string& path); // creates or appends
+    // A new file with a unique name beside `target` ("<target>.XXXXXX<tag>"),
+    // to be renamed onto it by commit() or removed by discard().
+    bool openTemporaryFor(const std::string& target, const std::string& tag = ".writing");
     bool write(std::string_view text);
     bool close();
+    bool commit(); // closes the temporary and renames it onto its target
+    void discard(); // closes and removes the temporary
 
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
-    const std::string& error() const { return error_; }  // "<path>: <reason>"
+    const std::string& error() const { return error_; } // "<path>: <reason>"
 
 private:
     bool open(const std::string& path, int flags);
     bool fail();
 
     int fd_ = -1;
+    uint64_t size_ = 0; // what the file holds: whole texts only
     std::string path_;
+    std::string target_; // for a temporary
     std::string error_;
 };
 

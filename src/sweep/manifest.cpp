@@ -3,14 +3,30 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "sweep/append_file.h"
+#include "sweep/sha256.h"
 
 namespace dramolex::sweep {
 
 using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string replaceFile(const std::string& path, const std::string& text)
+{
+    AppendFile file;
+    if (!file.openTemporaryFor(path) || !file.write(text)) {
+        file.discard();
+        return file.error();
+    }
+    return file.commit() ? std::string() : file.error();
+}
+
+} // namespace
 
 std::string writeManifest(const std::string& path, const Manifest& m, const SeedTable& seeds)
 {
@@ -40,15 +56,20 @@ std::string writeManifest(const std::string& path, const Manifest& m, const Seed
     Json outputs = Json::object();
     for (const OutputDigest& output : m.outputs) outputs[output.file] = {{"sha256", output.sha256}, {"bytes", output.bytes}};
     json["outputs"] = std::move(outputs);
+    json["seed_table"] = {{"rule", "splitmix64-low32-unique"}, {"runs", seeds.size()}, {"sha256", seedTableSha256(seeds)}};
+    if (seeds.size() > mostListedSeeds) {
+        std::string text = json.dump(2);
+        text += '\n';
+        return replaceFile(path, text);
+    }
 
     // The seeds go last, written in pieces: a sweep may have millions.
     std::string text = json.dump(2);
     text.pop_back();  // the closing brace
     while (!text.empty() && text.back() == '\n') text.pop_back();
     text += ",\n  \"seeds\": [";
-    const std::string temporaryPath = path + ".writing";
     AppendFile file;
-    bool good = file.openEmpty(temporaryPath);
+    bool good = file.openTemporaryFor(path);
     for (uint64_t run = 0; good && run < seeds.size(); ++run) {
         if (run > 0) text += ',';
         text += std::to_string(seeds[run]);
@@ -58,17 +79,19 @@ std::string writeManifest(const std::string& path, const Manifest& m, const Seed
         }
     }
     text += "]\n}\n";
-    good = good && file.write(text) && file.close();
+    good = good && file.write(text);
     if (!good) {
-        const std::string why = file.error();
-        std::remove(temporaryPath.c_str());
-        return why;
+        file.discard();
+        return file.error();
     }
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        std::remove(temporaryPath.c_str());
-        return path + ": cannot replace the manifest";
-    }
-    return {};
+    return file.commit() ? std::string() : file.error();
+}
+
+const OutputDigest* Manifest::output(const std::string& file) const
+{
+    for (const OutputDigest& digest : outputs)
+        if (digest.file == file) return &digest;
+    return nullptr;
 }
 
 std::optional<Manifest> readManifest(const std::string& path, std::string& error)
@@ -91,6 +114,22 @@ std::optional<Manifest> readManifest(const std::string& path, std::string& error
         m.status = json.at("status").get<std::string>();
         m.roundsCsv = json.at("rounds_csv").get<bool>();
         m.summaryFile = json.at("summary_file").get<std::string>();
+        if (m.summaryFile.empty() || m.summaryFile.find('/') != std::string::npos || m.summaryFile[0] == '.')
+            throw std::invalid_argument("summary_file is not a file name in its directory");
+        if (const auto outputs = json.find("outputs"); outputs != json.end() && outputs->is_object())
+            for (const auto& [file, digest] : outputs->items())
+                m.outputs.push_back({file, digest.at("sha256").get<std::string>(), digest.at("bytes").get<uint64_t>()});
+        if (const auto table = json.find("seed_table"); table != json.end()) {
+            m.seedsSha256 = table->at("sha256").get<std::string>();
+        } else {
+            // Written before the seed table had a checksum: every seed is listed.
+            std::string text;
+            for (const auto& seed : json.at("seeds")) {
+                if (!text.empty()) text += ',';
+                text += std::to_string(seed.get<uint32_t>());
+            }
+            m.seedsSha256 = textSha256(text);
+        }
         return m;
     } catch (const std::exception& problem) {
         error = path + ": not a sweep manifest (" + problem.what() + ")";

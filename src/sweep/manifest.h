@@ -44,10 +44,20 @@ struct Manifest {
     bool roundsCsv = false;
     std::string summaryFile;
     std::vector<OutputDigest> outputs;
+    std::string seedsSha256;  // read back: seedTableSha256 of the seeds the manifest lists or records
+
+    const OutputDigest* output(const std::string& file) const;
 };
 
-// Writes the manifest with the per-run seeds of the whole sweep
-// ("seeds": seed of run 0, run 1, ...). "" or the reason.
+// Sweeps of more runs than this record their seed table by rule and checksum
+// instead of listing every seed, so that the manifest stays small.
+inline constexpr uint64_t mostListedSeeds = 100'000;
+
+// Writes the manifest with the per-run seeds of the whole sweep: "seed_table"
+// names the rule (RunGrid's SeedTable) with the run count and seedTableSha256,
+// and up to mostListedSeeds runs the seeds are also listed ("seeds": seed of
+// run 0, run 1, ...). Written to a unique temporary name beside it, then
+// renamed. "" or the reason.
 std::string writeManifest(const std::string& path, const Manifest& manifest, const SeedTable& seeds);
 
 // The parts a resume or a merge checks; error is set when the file is unreadable.

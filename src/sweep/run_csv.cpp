@@ -35,19 +35,9 @@ bool copyRange(int fd, uint64_t offset, uint64_t length, AppendFile& out, std::s
     return true;
 }
 
-std::string replaceWith(AppendFile& temporary, const std::string& path)
+std::string replaceWith(AppendFile& temporary, const std::string&)
 {
-    const std::string temporaryPath = temporary.path();
-    if (!temporary.close()) {
-        std::remove(temporaryPath.c_str());
-        return temporary.error();
-    }
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        const std::string why = systemError(path);
-        std::remove(temporaryPath.c_str());
-        return why;
-    }
-    return {};
+    return temporary.commit() ? std::string() : temporary.error();
 }
 
 } // namespace
@@ -159,13 +149,12 @@ std::string sortRunBlocks(const std::string& path)
     if (fd < 0) return systemError(path);
     AppendFile temporary;
     std::string buffer;
-    bool good = temporary.openEmpty(path + ".sorting") && copyRange(fd, 0, headerLength, temporary, buffer);
+    bool good = temporary.openTemporaryFor(path, ".sorting") && copyRange(fd, 0, headerLength, temporary, buffer);
     for (size_t i = 0; good && i < blocks.size(); ++i) good = copyRange(fd, blocks[i].offset, blocks[i].length, temporary, buffer);
     ::close(fd);
     if (!good) {
         const std::string why = temporary.error().empty() ? systemError(path) : temporary.error();
-        temporary.close();
-        std::remove(temporary.path().c_str());
+        temporary.discard();
         return why;
     }
     return replaceWith(temporary, path);
@@ -176,7 +165,7 @@ std::string keepRows(const std::string& path, const std::function<bool(std::stri
     RowReader reader(path);
     if (!reader.isOpen()) return systemError(path);
     AppendFile temporary;
-    if (!temporary.openEmpty(path + ".resuming")) return temporary.error();
+    if (!temporary.openTemporaryFor(path, ".resuming")) return temporary.error();
     std::string_view row;
     bool complete = false;
     bool first = true;
@@ -196,8 +185,7 @@ std::string keepRows(const std::string& path, const std::function<bool(std::stri
     if (good) good = temporary.write(pending);
     if (!good || reader.failed()) {
         const std::string why = good ? systemError(path) : temporary.error();
-        temporary.close();
-        std::remove(temporary.path().c_str());
+        temporary.discard();
         return why;
     }
     return replaceWith(temporary, path);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,16 @@ struct RunTask {
     int64_t burnIn = 0;
     std::span<const Setting> parameters;  // the run's grid point, in config order
     bool recordRounds = false;
+    // Set when the sweep gives up on running runs (a stop past its grace
+    // time): play polls it between rounds and then throws RunCancelled.
+    const std::atomic<bool>* cancel = nullptr;
+
+    bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
+};
+
+// A run given up by the sweep; it leaves no row and is played again on --resume.
+struct RunCancelled : std::runtime_error {
+    RunCancelled() : std::runtime_error("stopped before the end") {}
 };
 
 struct RunOutput {

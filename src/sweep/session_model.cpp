@@ -68,7 +68,15 @@ RunModel sessionModel()
         if (!problem.empty()) throw std::invalid_argument(problem);
 
         RunOutput output;
-        const run::RunSummary summary = run::playRun(config, task.recordRounds ? &output.rounds : nullptr);
+        if (task.cancelled()) throw RunCancelled();
+        // playRun's loop, polling the sweep's stop between rounds (one load each).
+        run::RunSession session(config);
+        session.setCsvText(task.recordRounds ? &output.rounds : nullptr);
+        for (int64_t round = 0; round < config.rounds; ++round) {
+            if (task.cancelled()) throw RunCancelled();
+            session.step();
+        }
+        const run::RunSummary summary = session.summary();
         bool first = true;
         run::forEachObservable(summary, [&](std::string_view, std::optional<double> value) {
             if (!first) output.observables += ',';

@@ -1,5 +1,7 @@
 #include "sweep/sha256.h"
 
+#include "sweep/run_grid.h"
+
 #include <array>
 #include <fcntl.h>
 #include <memory>
@@ -58,6 +60,22 @@ std::string textSha256(const std::string& text)
 {
     Digest context = startDigest();
     if (!context || EVP_DigestUpdate(context.get(), text.data(), text.size()) != 1) return {};
+    return finishDigest(context.get());
+}
+
+std::string seedTableSha256(const SeedTable& seeds)
+{
+    Digest context = startDigest();
+    if (!context) return {};
+    std::string text;
+    for (uint64_t run = 0; run < seeds.size(); ++run) {
+        if (run > 0) text += ',';
+        text += std::to_string(seeds[run]);
+        if (text.size() >= (1 << 16) || run + 1 == seeds.size()) {
+            if (EVP_DigestUpdate(context.get(), text.data(), text.size()) != 1) return {};
+            text.clear();
+        }
+    }
     return finishDigest(context.get());
 }
 

@@ -1,5 +1,7 @@
 #include "sweep/stop_request.h"
 
+#include <unistd.h>
+
 namespace dramolex::sweep {
 namespace {
 
@@ -8,7 +10,15 @@ std::atomic<StopRequest*> target{nullptr};
 
 extern "C" void onStopSignal(int signalNumber)
 {
-    if (StopRequest* stop = target.load()) stop->request(signalNumber);
+    StopRequest* stop = target.load();
+    if (stop == nullptr) return;
+    if (stop->exitAtOnce.load()) {
+        // Only async-signal-safe calls here.
+        static constexpr char message[] = "dramolex-sweep: interrupted before any output was written\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+        ::_exit(128 + signalNumber);
+    }
+    stop->request(signalNumber);
 }
 
 } // namespace
@@ -21,12 +31,14 @@ StopOnSignals::StopOnSignals(StopRequest& stop)
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previousInt_);
     sigaction(SIGTERM, &action, &previousTerm_);
+    sigaction(SIGHUP, &action, &previousHup_);
 }
 
 StopOnSignals::~StopOnSignals()
 {
     sigaction(SIGINT, &previousInt_, nullptr);
     sigaction(SIGTERM, &previousTerm_, nullptr);
+    sigaction(SIGHUP, &previousHup_, nullptr);
     target.store(nullptr);
 }
 

@@ -1,12 +1,18 @@
 #include "sweep/sweep_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "sweep/examples.h"
 #include "sweep/merge.h"
+#include "sweep/message_line.h"
 #include "sweep/sweep_runner.h"
 
 namespace dramolex::sweep {
@@ -19,6 +25,12 @@ std::string exampleNames()
     return names;
 }
 
+int usageError(std::FILE* err, const std::string& message)
+{
+    std::fprintf(err, "dramolex-sweep: %s\n", messageLine(message).c_str());
+    return exitUsage;
+}
+
 int printExample(const std::string& name, std::FILE* out, std::FILE* err)
 {
     for (const ExampleConfig& example : exampleConfigs())
@@ -26,8 +38,39 @@ int printExample(const std::string& name, std::FILE* out, std::FILE* err)
             std::fwrite(example.text.data(), 1, example.text.size(), out);
             return exitDone;
         }
-    std::fprintf(err, "dramolex-sweep: example '%s': unknown (accepted: %s)\n", name.c_str(), exampleNames().c_str());
-    return exitUsage;
+    return usageError(err, "example '" + name + "': unknown (accepted: " + exampleNames() + ")");
+}
+
+// Before parsing: an option that takes a value must not take the next option
+// as its value ("--out --quiet" would make a directory named --quiet). A value
+// starting with "--" is written attached: --out=--quiet.
+std::string optionTakenAsValue(int argc, const char* const* argv)
+{
+    static constexpr std::string_view takingValues[] = {"--out", "--jobs", "--shard", "--stop-grace"};
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;
+        if (std::find(std::begin(takingValues), std::end(takingValues), argument) == std::end(takingValues)) continue;
+        const std::string_view value = argv[i + 1];
+        if (value.starts_with("--"))
+            return std::string(argument) + " needs a value, not the option '" + std::string(value) +
+                   "' (a value starting with -- is written " + std::string(argument) + "=" + std::string(value) + ")";
+        ++i;
+    }
+    return {};
+}
+
+// A directory would read as an empty config and play a default sweep; a
+// file that cannot be opened is named with the reason.
+std::string configFileProblem(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return "'" + path + "': cannot read the config file: " + std::strerror(errno);
+    struct stat status {};
+    const bool directory = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    ::close(fd);
+    if (directory) return "'" + path + "': a directory, not a config file (accepted: a TOML file)";
+    return {};
 }
 
 } // namespace
@@ -64,6 +107,10 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
                     "line every SECONDS; 0 writes none (default: 60)")
         ->check(CLI::Range(0.0, 1e6))
         ->type_name("SECONDS");
+    run->add_option("--stop-grace", options.stopGrace,
+                    "Seconds running runs may go on after SIGTERM, SIGINT or SIGHUP before they are given up "
+                    "and left for --resume (default 10; keep it well below Slurm's KillWait)")
+        ->check(CLI::Range(0.0, 86400.0))->type_name("SECONDS");
 
     std::vector<std::string> dirs;
     std::string mergedFile;
@@ -75,6 +122,7 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     CLI::App* example = app.add_subcommand("example", "Print a bundled config: " + exampleNames());
     example->add_option("NAME", exampleName, "One of: " + exampleNames())->required()->type_name("NAME");
 
+    if (std::string problem = optionTakenAsValue(argc, argv); !problem.empty()) return usageError(err, problem);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -84,12 +132,12 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
         std::fprintf(out, "dramolex-sweep %s (commit %s)\n", version.c_str(), gitCommit.substr(0, 7).c_str());
         return exitDone;
     } catch (const CLI::ParseError& error) {
-        std::fprintf(err, "dramolex-sweep: %s\n", error.what());
-        return exitUsage;
+        return usageError(err, error.what());
     }
 
     if (example->parsed()) return printExample(exampleName, out, err);
     if (merge->parsed()) return mergeShards(dirs, mergedFile, err);
+    if (options.outDir.empty()) return usageError(err, "--out '': empty path (accepted: a directory)");
 
     if (!shardText.empty()) {
         const ShardParse shard = parseShard(shardText, [](const char* name) { return std::getenv(name); });
@@ -99,15 +147,17 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
         }
         options.shard = shard.shard;
     }
+    if (std::string problem = configFileProblem(options.configPath); !problem.empty()) return usageError(err, problem);
     const ConfigReading reading = readSweepConfigFile(options.configPath, model);
     if (!reading.errors.empty()) {
-        for (const std::string& error : reading.errors) std::fprintf(err, "dramolex-sweep: %s\n", error.c_str());
+        for (const std::string& line : firstProblems(reading.errors)) std::fprintf(err, "dramolex-sweep: %s\n", line.c_str());
         return exitUsage;
     }
     options.progress = !quiet && ::isatty(::fileno(err));
     options.logEvery = quiet ? 0 : logEvery;
 
     StopRequest stop;
+    stop.exitAtOnce.store(true);
     StopOnSignals signals(stop);
     const SweepResult result = runSweep(reading.config, model, options, stop, err);
     if (result.abandoned) {

@@ -10,10 +10,13 @@
 
 #include "sweep/append_file.h"
 #include "sweep/manifest.h"
+#include "sweep/message_line.h"
 #include "sweep/progress_line.h"
 #include "sweep/run_csv.h"
 #include "sweep/run_grid.h"
 #include "sweep/sha256.h"
+#include "sweep/shard_check.h"
+#include "sweep/study_lock.h"
 #include "sweep/summary_row.h"
 #include "sweep/timed_run.h"
 
@@ -56,6 +59,7 @@ struct Shared {
 
     std::atomic<uint64_t> cursor{0};
     std::atomic<bool> halt{false};
+    std::atomic<bool> cancel{false};  // running runs are given up (see RunTask::cancel)
 
     std::mutex mutex;  // guards everything below
     std::condition_variable changed;
@@ -106,9 +110,11 @@ void work(const std::shared_ptr<Shared> shared, std::FILE* err)
         task.burnIn = s.config.burnIn;
         task.parameters = settings;
         task.recordRounds = s.options.roundsCsv;
+        task.cancel = &s.cancel;
 
         const TimedRun played = playTimed(s.model, task);
         const bool ok = played.ok();
+        if (!ok && s.cancel.load()) break;  // given up: no row, so --resume plays it again
         row.clear();
         s.format.appendRow(row, task, played.output.observables, played.seconds, ok);
         block.clear();
@@ -130,7 +136,7 @@ void work(const std::shared_ptr<Shared> shared, std::FILE* err)
                     ++s.failed;
                     if (s.failures.size() < maxListedFailures) s.failures.push_back({run, played.failure});
                     std::fprintf(err, "dramolex-sweep: run %llu failed: %s\n", static_cast<unsigned long long>(run),
-                                 played.failure.c_str());
+                                 messageLine(played.failure).c_str());
                 }
             }
         }
@@ -145,7 +151,7 @@ void work(const std::shared_ptr<Shared> shared, std::FILE* err)
 
 bool fail(std::FILE* err, const std::string& what)
 {
-    std::fprintf(err, "dramolex-sweep: %s\n", what.c_str());
+    std::fprintf(err, "dramolex-sweep: %s\n", messageLine(what).c_str());
     return false;
 }
 
@@ -168,6 +174,8 @@ bool prepareResume(Shared& s, const Paths& paths, std::FILE* err, int& exitCode)
     if (previous->roundsCsv != s.options.roundsCsv)
         return fail(err, std::string("--resume: the sweep in ") + s.options.outDir + " was started " +
                              (previous->roundsCsv ? "with" : "without") + " --rounds-csv; resume it the same way");
+    if (std::string why = checkSeedTable(paths.manifest, *previous, s.seeds); !why.empty())
+        return fail(err, "--resume: " + why);
     if (!haveSummary) return true;
 
     const std::string header = s.format.header();
@@ -178,6 +186,16 @@ bool prepareResume(Shared& s, const Paths& paths, std::FILE* err, int& exitCode)
         if (!reader.next(first, complete) || !complete || first != header)
             return fail(err, "--resume: " + paths.summary + " does not have this sweep's columns");
     }
+    // Nothing is rewritten until every kept file is known to be this sweep's:
+    // a finished sweep's files must be as it left them; a stopped or killed
+    // one's may end in a cut row, so their rows are checked one by one.
+    const bool finished = previous->status == "done" || previous->status == "runs failed";
+    std::string why;
+    if (finished) why = checkRecordedDigest(paths.summary, paths.summaryName, *previous);
+    if (finished && why.empty() && s.options.roundsCsv && fs::exists(paths.rounds))
+        why = checkRecordedDigest(paths.rounds, paths.roundsName, *previous);
+    if (why.empty()) why = checkSummaryRows(paths.summary, s.format.columns(), *previous, s.seeds);
+    if (!why.empty()) return fail(err, "--resume: " + why + "; nothing was changed");
     exitCode = exitWriteError;
     const Shard shard = s.options.shard;
     const size_t columns = s.format.columns();
@@ -207,7 +225,10 @@ bool openOutputs(Shared& s, const Paths& paths, std::FILE* err)
     auto open = [&](AppendFile& file, const std::string& path, const std::string& header) {
         const bool keep = s.options.resume && fs::exists(path);
         if (keep) return file.openAppend(path);
-        return file.openEmpty(path) && file.write(header + "\n");
+        // The summary was checked to be absent under the lock; a rounds file
+        // without a summary is a leftover and is replaced.
+        const bool fresh = &file == &s.summary ? file.openNew(path) : file.openEmpty(path);
+        return fresh && file.write(header + "\n");
     };
     if (!open(s.summary, paths.summary, s.format.header())) return fail(err, "cannot write " + s.summary.error());
     if (s.options.roundsCsv && !open(s.rounds, paths.rounds, "run," + s.model.roundsHeader))
@@ -246,6 +267,8 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
     const uint64_t total = config.runs();
     s.alreadyDone.assign(total / shard.count + (shard.index < total % shard.count ? 1 : 0), false);
 
+    // From here on a stop is answered between runs, leaving whole files.
+    stop.exitAtOnce.store(false);
     std::error_code error;
     fs::create_directories(options.outDir, error);
     if (error) {
@@ -253,6 +276,11 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
         return {exitWriteError};
     }
     const Paths paths(options.outDir, shard);
+    StudyLock lock;
+    if (std::string why = lock.acquire(options.outDir, shard.fileSuffix()); !why.empty()) {
+        fail(err, why);
+        return {exitUsage};
+    }
     if (!options.resume) {
         for (const std::string* path : {&paths.summary, &paths.manifest})
             if (fs::exists(*path)) {
@@ -280,14 +308,20 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
     for (unsigned i = 0; i < jobs; ++i) workers.emplace_back(work, shared, err);
 
     // The calling thread draws progress and watches for a second stop request.
+    // After a stop request the running runs have options.stopGrace seconds to
+    // finish; then they are given up (they poll s.cancel between rounds) and
+    // left behind on their threads if they still have not returned.
     const auto start = Clock::now();
     double nextLog = options.logEvery;
+    constexpr auto cancelWait = std::chrono::seconds(2);
+    Clock::time_point stopSeen{}, cancelled{};
     bool abandoned = false;
     {
-        std::unique_lock lock(s.mutex);
+        std::unique_lock outputs(s.mutex);
         while (s.running > 0) {
-            s.changed.wait_for(lock, std::chrono::milliseconds(200));
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            s.changed.wait_for(outputs, std::chrono::milliseconds(100));
+            const auto now = Clock::now();
+            const double seconds = std::chrono::duration<double>(now - start).count();
             if (options.progress) {
                 std::fprintf(err, "\r%s\033[K", progressLine(s.finished, toDo, seconds).c_str());
                 std::fflush(err);
@@ -296,7 +330,15 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
                 std::fflush(err);
                 nextLog = seconds + options.logEvery;
             }
-            if (stop.count.load() >= 2 && s.running > 0) {
+            if (stop.signal.load() == 0 || s.running == 0) continue;
+            if (stopSeen == Clock::time_point{}) stopSeen = now;
+            const bool graceOver = stop.count.load() >= 2 ||
+                                   std::chrono::duration<double>(now - stopSeen).count() >= options.stopGrace;
+            if (graceOver && !s.cancel.load()) {
+                s.cancel.store(true);
+                cancelled = now;
+            }
+            if (s.cancel.load() && now - cancelled >= cancelWait) {
                 s.closed = true;
                 abandoned = true;
                 break;

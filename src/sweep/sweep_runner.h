@@ -28,19 +28,21 @@ struct SweepOptions {
     // When not redrawing: above 0, write the status as a line of its own
     // every that many seconds (a batch job's log); 0 writes none.
     double logEvery = 0;
+    double stopGrace = 10;  // seconds running runs may go on after a stop request
     std::string version = "unknown";
     std::string gitCommit = "unknown";
 };
 
 struct SweepResult {
     int exitCode = exitDone;  // or 128 + the signal when interrupted
-    // A second stop request left runs going on worker threads: the caller
-    // must end the process without returning through static destructors.
+    // Runs that did not answer a stop were left going on worker threads: the
+    // caller must end the process without returning through static destructors.
     bool abandoned = false;
 };
 
 // Plays the runs of the sweep (of one shard) on `jobs` threads and writes
-// summary.csv, rounds.csv and manifest.json into the output directory.
+// summary.csv, rounds.csv and manifest.json into the output directory, holding
+// its StudyLock throughout.
 SweepResult runSweep(const SweepConfig& config, const RunModel& model, const SweepOptions& options, StopRequest& stop,
                      std::FILE* err);
 

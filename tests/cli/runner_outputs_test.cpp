@@ -3,6 +3,7 @@
 // used as the shell set it up, and the CSV and chart images hold the run.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -73,19 +74,32 @@ TEST_F(RunnerOutputs, RefusedRunsLeaveEveryFileAsItWas)
         {"--log /dev/full --csv kept.csv", 1, "error writing log /dev/full: No space left on device", {"kept.csv"}, {}},
         {"--log new.log --csv /dev/full", 1, "error writing CSV /dev/full", {}, {"new.log"}},
     };
+    // Kept files are dated in the past: a refused run must not move their times either.
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     for (const RefusalCase& c : cases) {
         keep("kept.log");
         keep("kept.csv");
+        fs::last_write_time(file("kept.log"), longAgo);
+        fs::last_write_time(file("kept.csv"), longAgo);
         fs::create_symlink("kept.log", file("symbolic.log"));
         fs::create_hard_link(file("kept.log"), file("hard.log"));
         const Outcome o = run(std::string("--agents 7 --rounds 5 --seed 1 ") + c.arguments);
         EXPECT_EQ(o.exitCode, c.exitCode) << c.arguments << " said: " << o.err;
         EXPECT_NE(o.err.find(c.mustSay), std::string::npos) << c.arguments << " said: " << o.err;
         EXPECT_EQ(o.err.find("played"), std::string::npos) << c.arguments;
-        for (const char* name : c.keptFiles) EXPECT_EQ(readFile(file(name)), precious) << c.arguments << ": " << name;
+        for (const char* name : c.keptFiles) {
+            EXPECT_EQ(readFile(file(name)), precious) << c.arguments << ": " << name;
+            EXPECT_EQ(fs::last_write_time(file(name)), longAgo) << c.arguments << ": " << name;
+        }
         for (const char* name : c.absentFiles) EXPECT_FALSE(fs::exists(file(name))) << c.arguments << ": " << name;
         for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
     }
+    // A chart directory that cannot be made says why (EPERM as root, EACCES
+    // otherwise), not the "No such file or directory" of looking at it after.
+    const Outcome o = run("--agents 7 --rounds 5 --charts /sys/dramolex-charts");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot use chart directory /sys/dramolex-charts: "), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("No such file or directory"), std::string::npos) << o.err;
 }
 
 TEST_F(RunnerOutputs, DevicesAreSharedAndNeverEmptied)
@@ -163,6 +177,26 @@ TEST_F(RunnerOutputs, AFileThatRefusesItsFirstWriteEmptiesNothing)
     const size_t n = std::fread(message, 1, sizeof message - 1, err);
     std::fclose(err);
     EXPECT_EQ(std::string(message, n), "dramolex-run: error writing CSV " + file("big.csv").string() + ": File too large\n");
+}
+
+// A file size limit (as a full disk would) stops the log between two rounds'
+// blocks, never inside one.
+TEST_F(RunnerOutputs, AFullDiskLeavesTheLogEndingOnAWholeRound)
+{
+    const std::string arguments = "--agents 61 --groupers 60 --groups 3 --lifespan 20 --rounds 250 --seed 20261211 --quiet";
+    ASSERT_EQ(run(arguments + " --log whole.log").exitCode, 0);
+    const std::string whole = readFile(file("whole.log"));
+    for (const int blocks : {9, 16, 23}) {  // of 512 bytes: cuts at different places in a round
+        const std::string command = "sh -c \"ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec '" +
+                                    runner_test::runnerBinary() + "' " + arguments + " --log cut.log\" 2>/dev/null";
+        const int status = std::system(("cd '" + dir_.string() + "' && " + command).c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << blocks;
+        const std::string cut = readFile(file("cut.log"));
+        ASSERT_FALSE(cut.empty()) << blocks;
+        EXPECT_LE(cut.size(), blocks * 512u) << blocks;
+        EXPECT_EQ(whole.compare(0, cut.size(), cut), 0) << blocks;
+        EXPECT_EQ(whole.compare(cut.size(), 7, "Round: "), 0) << blocks << ": cut inside a round at byte " << cut.size();
+    }
 }
 
 std::vector<std::string> split(const std::string& text, char separator)
@@ -270,6 +304,9 @@ TEST_F(RunnerOutputs, AChartImageNeverOverwritesTheLogOrCsv)
         {"--charts charts/. --csv charts/agedist.png", 2, "--csv charts/agedist.png is the chart image", {}, {"charts/agedist.png"}},
         {"--charts . --csv kept.csv --log bardist.png", 2, "--log bardist.png is the chart image", {"kept.csv"}, {"bardist.png"}},
         {"--charts charts --log charts/../charts/numdeaths.png", 2, "is the chart image", {}, {"charts/numdeaths.png"}},
+        // The writer's temporary name is the image's too.
+        {"--charts charts --log charts/.winners.png.part", 2, "is the chart image", {"charts/winners.png"},
+         {"charts/.winners.png.part"}},
     };
     for (const RefusalCase& c : cases) {
         fs::create_directory(file("charts"));

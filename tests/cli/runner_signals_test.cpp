@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -176,6 +177,36 @@ TEST_P(RunnerSignals, StopsAfterTheRoundWithWholeOutputsAndItsExitCode)
     const std::string err = readFile(file("stderr.txt"));
     checkWholeOutputs(err, signal);
     EXPECT_EQ(err.rfind("seed: 8\ninterrupted by ", 0), 0u) << err;
+}
+
+// Setting up 16348 agents with 16 strategies of 2^8 entries takes seconds and
+// cannot look at the signals: a stop then ends the program at once, the
+// existing log untouched and the new CSV removed.
+TEST_P(RunnerSignals, AStopWhileSettingUpEndsTheProgramWithNothingWritten)
+{
+    const int signal = GetParam();
+    { std::ofstream(file("kept.log")) << "precious\n"; }
+    Child child(dir_, {"--agents", "16348", "--strategies", "16", "--memory", "8", "--rounds", "5", "--seed", "3",
+                       "--quiet", "--log", "kept.log", "--csv", "new.csv"},
+                file("stderr.txt").string());
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(eventually([&] { return fs::exists(file("new.csv")); })) << "outputs never opened";
+    std::this_thread::sleep_for(200ms);
+    const auto sent = std::chrono::steady_clock::now();
+    child.send(signal);
+    const auto status = child.waitForEnd();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status));
+    const std::string err = readFile(file("stderr.txt"));
+    if (err.find("while setting up") == std::string::npos) {
+        GTEST_SKIP() << "the set-up ended before the signal arrived: " << err;
+    }
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + signal);
+    EXPECT_LT(seconds, 3.0) << "the stop waited for the set-up";
+    EXPECT_EQ(err, "seed: 3\ninterrupted by " + signalName(signal) + " while setting up the run; no output was written\n");
+    EXPECT_EQ(readFile(file("kept.log")), "precious\n");
+    EXPECT_FALSE(fs::exists(file("new.csv")));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStopSignal, RunnerSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

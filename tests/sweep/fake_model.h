@@ -3,6 +3,9 @@
 // A stand-in for the real runs: instant, deterministic in the seed and the
 // settings, with hooks to fail a run or to act after a run.
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <set>
@@ -19,6 +22,8 @@ struct FakeHooks {
     std::set<uint64_t> failingRuns;
     std::function<void(uint64_t run)> afterRun;
     std::atomic<int> played{0};
+    // Runs from this number on play until the sweep gives them up (RunTask::cancel).
+    std::atomic<uint64_t> holdFrom{UINT64_MAX};
 };
 
 inline std::string rangeMessage(const std::string& key, const SettingValue& value, const std::string& accepted)
@@ -67,6 +72,10 @@ inline RunModel fakeModel(std::shared_ptr<FakeHooks> hooks = std::make_shared<Fa
         for (const Setting& s : task.parameters)
             if (s.key == "agents") agents = std::get<int64_t>(s.value);
         hooks->played.fetch_add(1);
+        if (task.run >= hooks->holdFrom.load()) {
+            while (!task.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            throw RunCancelled();
+        }
         if (hooks->failingRuns.count(task.run) != 0) throw std::runtime_error("deliberate failure");
         RunOutput output;
         output.observables = std::to_string(static_cast<double>(task.seed % 1000) / 8.0) + "," + std::to_string(agents);

@@ -209,4 +209,164 @@ TEST_F(SweepProgram, ShardsThroughTheProgramMergeToTheWholeSweep)
     EXPECT_EQ(withoutSeconds(readFile(dir_ / "merged.csv")), withoutSeconds(readFile(dir_ / "whole/summary.csv")));
 }
 
+// A program started in the background with its standard error in a file.
+pid_t start(std::vector<std::string> arguments, const fs::path& stderrPath)
+{
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+int exitCodeOf(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until the sweep holds its lock (the lock file names it).
+void waitForLock(const fs::path& lockFile)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(lockFile).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST_F(SweepProgram, TwoSweepsIntoOneDirectoryTheSecondIsRefusedAndTheRowsAreTheFirsts)
+{
+    const std::string body = "rounds = 10000\nreplications = 4\n[parameters]\nagents = [201]\n";
+    const fs::path a = write("a.toml", "seed = 1\n" + body), b = write("b.toml", "seed = 2\n" + body);
+    const fs::path out = dir_ / "out";
+    const pid_t first = start({DRAMOLEX_SWEEP_BINARY, "run", a.string(), "--out", out.string(), "--jobs", "1", "--quiet"},
+                              dir_ / "first.txt");
+    ASSERT_GT(first, 0);
+    waitForLock(out / "sweep.lock");
+    const Outcome second = sweep("run " + b.string() + " --out " + out.string() + " --quiet");
+    const int firstCode = exitCodeOf(first);
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_NE(second.err.find("is in use by process " + std::to_string(first) + " on "), std::string::npos) << second.err;
+    EXPECT_EQ(firstCode, 0) << readFile(dir_ / "first.txt");
+    ASSERT_EQ(sweep("run " + a.string() + " --out " + (dir_ / "alone").string() + " --quiet").exitCode, 0);
+    EXPECT_EQ(withoutSeconds(readFile(out / "summary.csv")), withoutSeconds(readFile(dir_ / "alone/summary.csv")));
+    EXPECT_EQ(nlohmann::json::parse(readFile(out / "manifest.json"))["config"]["seed"], 1);
+}
+
+TEST_F(SweepProgram, SigtermGivesUpLongRunsPromptlyAndResumePlaysThemAgain)
+{
+    // Each run takes seconds; with --stop-grace 0 the sweep must not wait for them.
+    const fs::path config = write("c.toml", "rounds = 20000\nreplications = 2\nseed = 8\n[parameters]\nagents = [1001]\n");
+    ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "whole").string() + " --jobs 2 --quiet").exitCode, 0);
+    const fs::path out = dir_ / "cut";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        fs::remove_all(out);
+        const pid_t pid = start({DRAMOLEX_SWEEP_BINARY, "run", config.string(), "--out", out.string(), "--jobs", "2",
+                                 "--quiet", "--stop-grace", "0"},
+                                dir_ / "cut.txt");
+        ASSERT_GT(pid, 0);
+        waitForLock(out / "sweep.lock");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto signalled = std::chrono::steady_clock::now();
+        ::kill(pid, signal);
+        const int code = exitCodeOf(pid);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        const std::string rows = readFile(out / "summary.csv");
+        if (std::count(rows.begin(), rows.end(), '\n') < 3) {  // the runs were still going
+            EXPECT_EQ(code, 128 + signal) << readFile(dir_ / "cut.txt");
+            EXPECT_LT(seconds, 5.0) << "the stop waited for the running runs";
+            EXPECT_EQ(nlohmann::json::parse(readFile(out / "manifest.json"))["status"], "interrupted");
+        }
+    }
+    ASSERT_EQ(sweep("run " + config.string() + " --out " + out.string() + " --jobs 2 --quiet --resume").exitCode, 0);
+    EXPECT_EQ(withoutSeconds(readFile(out / "summary.csv")), withoutSeconds(readFile(dir_ / "whole/summary.csv")));
+}
+
+// A sweep of 10^8 runs spends a while on its seed table before it writes
+// anything; a stop then ends it at once.
+TEST_F(SweepProgram, AStopBeforeAnyOutputEndsTheSweepAtOnce)
+{
+    const fs::path config = write("c.toml", "rounds = 1\nreplications = 100000000\n[parameters]\nagents = 1\n");
+    const fs::path out = dir_ / "out";
+    const pid_t pid = start({DRAMOLEX_SWEEP_BINARY, "run", config.string(), "--out", out.string(), "--quiet"},
+                            dir_ / "err.txt");
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    const int code = exitCodeOf(pid);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    const std::string err = readFile(dir_ / "err.txt");
+    if (fs::exists(out)) GTEST_SKIP() << "the seed table was ready within half a second: " << err;
+    EXPECT_EQ(code, 128 + SIGTERM) << err;
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(err, "dramolex-sweep: interrupted before any output was written\n");
+}
+
+TEST_F(SweepProgram, ADiskThatFillsLeavesWholeRowsAndResumeFinishes)
+{
+    const fs::path config = write("c.toml", "rounds = 200\nreplications = 6\nseed = 3\n[parameters]\nagents = [21, 41]\n");
+    ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "whole").string() + " --rounds-csv").exitCode, 0);
+    // Files may not grow past 32 KiB (64 blocks of 512 bytes); the rounds file would.
+    const fs::path out = dir_ / "full";
+    const std::string command = "ulimit -f 64; trap '' XFSZ; exec " + std::string(DRAMOLEX_SWEEP_BINARY) + " run " +
+                                config.string() + " --out " + out.string() + " --rounds-csv --jobs 2 --quiet";
+    const Outcome full = run("sh -c", "\"" + command + "\"");
+    EXPECT_EQ(full.exitCode, 1) << full.err;
+    EXPECT_NE(full.err.find("File too large"), std::string::npos) << full.err;
+    for (const char* name : {"summary.csv", "rounds.csv"}) {
+        const std::string text = readFile(out / name);
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ(text.back(), '\n') << name;
+        const auto all = lines(text);
+        for (const std::string& line : all) EXPECT_EQ(splitCsv(line).size(), splitCsv(all[0]).size()) << name << ": " << line;
+    }
+    ASSERT_EQ(sweep("run " + config.string() + " --out " + out.string() + " --rounds-csv --resume").exitCode, 0);
+    EXPECT_EQ(withoutSeconds(readFile(out / "summary.csv")), withoutSeconds(readFile(dir_ / "whole/summary.csv")));
+    EXPECT_EQ(readFile(out / "rounds.csv"), readFile(dir_ / "whole/rounds.csv"));
+}
+
+TEST_F(SweepProgram, ConfigsAndArgumentsAreRefusedInOneShortLineEach)
+{
+    fs::create_directory(dir_ / "folder");
+    std::string manyBad = "[parameters]\nagents = [";
+    for (int i = 1; i <= 3000; ++i) manyBad += (i > 1 ? ", -" : "-") + std::to_string(i);
+    manyBad += "]\n";
+    write("many.toml", manyBad);
+    write("escape.toml", "[parameters]\n\"a\\u001b[2Jb\\nc\" = 1\n");
+    write("long.toml", "[parameters]\n" + std::string(1 << 20, 'k') + " = 1\n");
+    write("good.toml", "rounds = 10\n[parameters]\nagents = 11\n");
+    const struct {
+        std::string arguments;
+        const char* mustSay;
+        size_t mostLines;
+    } cases[] = {
+        {"run folder --out o", "'folder': a directory, not a config file", 1},
+        {"run missing.toml --out o", "'missing.toml': cannot read the config file: No such file or directory", 1},
+        {"run good.toml --out --quiet", "--out needs a value, not the option '--quiet'", 1},
+        {"run good.toml --out=--quiet --jobs --resume", "--jobs needs a value, not the option '--resume'", 1},
+        {"run good.toml --out ''", "--out '': empty path", 1},
+        {"run good.toml --out o --stop-grace -1", "--stop-grace", 1},
+        {"merge o --out --quiet", "--out needs a value", 1},
+        {"run escape.toml --out o", "unknown key 'a\\x1b[2Jb\\nc'", 1},
+        {"run long.toml --out o", "(1048576 characters)", 1},
+        {"run many.toml --out o", " more problems like these", 11},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run("cd " + dir_.string() + " && " + DRAMOLEX_SWEEP_BINARY, c.arguments);
+        EXPECT_EQ(o.exitCode, 2) << c.arguments << " said: " << o.err.substr(0, 500);
+        EXPECT_NE(o.err.find(c.mustSay), std::string::npos) << c.arguments << " said: " << o.err.substr(0, 500);
+        EXPECT_LE(lines(o.err).size(), c.mostLines) << c.arguments;
+        EXPECT_LT(o.err.size(), 2000u * c.mostLines) << c.arguments;
+        EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << c.arguments;
+        EXPECT_FALSE(fs::exists(dir_ / "o")) << c.arguments;
+        EXPECT_FALSE(fs::exists(dir_ / "--quiet")) << c.arguments;
+    }
+}
+
 } // namespace
