@@ -380,7 +380,8 @@ std::string checkRunConfig(const RunConfig& config, const std::function<std::str
     const auto bytes = static_cast<double>(model::strategyTableBytes(p.numAgents, p.model));
     if (bytes > strategyTableLimitBytes) {
         char size[32];
-        std::snprintf(size, sizeof size, "%.2f", bytes / strategyTableLimitBytes);
+        // Rounded up, so a size just above the limit never reads as the limit itself.
+        std::snprintf(size, sizeof size, "%.2f", std::ceil(bytes / strategyTableLimitBytes * 100) / 100);
         return shownName("memory") + " " + std::to_string(p.model.memory) + " with " + shownName("strategies") + " " +
             std::to_string(p.model.strategies) + " and " + shownName("agents") + " " + std::to_string(p.numAgents) +
             ": strategy tables of " + size +

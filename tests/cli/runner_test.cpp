@@ -58,7 +58,7 @@ TEST_F(Runner, BadInputNamesOptionValueAndRangeAndTouchesNoFile)
     };
     const Case cases[] = {
         {"--agents 2147483648", "--agents '2147483648': out of range (accepted: 1 to 2147483647)"},
-        {"--agents 200000000", "--memory 3 with --strategies 10 and --agents 200000000: strategy tables of 1.86 GiB"},
+        {"--agents 200000000", "--memory 3 with --strategies 10 and --agents 200000000: strategy tables of 1.87 GiB"},
         {"--agents 0", "--agents '0'"},
         {"--agents 12.5", "--agents '12.5': not a whole number"},
         {"--agents 1,000", "not a whole number"},

@@ -9,7 +9,7 @@ BAD_ARGUMENTS = [
     (dict(agents=0), ["agents", "0", "1 to 2147483647"]),
     (dict(agents=2**31), ["agents", "2147483648", "out of range", "1 to 2147483647"]),
     (dict(agents=2**100), ["agents", str(2**100), "out of range"]),
-    (dict(agents=200_000_000), ["agents 200000000", "strategy tables of 1.86 GiB"]),
+    (dict(agents=200_000_000), ["agents 200000000", "strategy tables of 1.87 GiB"]),
     (dict(agents=None), ["agents 'None'", "a value is needed"]),
     (dict(agents=101, groupers=101), ["groupers", "101", "0 to 100"]),
     (dict(agents=101, groupers=-1), ["groupers", "-1", "0 to 100"]),

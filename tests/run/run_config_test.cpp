@@ -156,10 +156,14 @@ TEST(Settings, CrossChecks)
         {16348, 1, 16, 16, 10, 0,
          "memory 16 with strategies 16 and agents 16348: strategy tables of 2.00 GiB (agents x strategies x 2^memory "
          "/ 8 bytes) exceed the limit of 1 GiB"},
+        // 8193 x 16 x 2^16 / 8 bytes is 1.0001 GiB: over the limit, so not shown as 1.00.
+        {8193, 1, 16, 16, 10, 0,
+         "memory 16 with strategies 16 and agents 8193: strategy tables of 1.01 GiB (agents x strategies x 2^memory "
+         "/ 8 bytes) exceed the limit of 1 GiB"},
         // Beyond the window's 16348 agents only the tables' size limits a run.
         {100000, 50000, 3, 10, 10, 0, ""},
         {200000000, 1, 3, 10, 10, 0,
-         "memory 3 with strategies 10 and agents 200000000: strategy tables of 1.86 GiB (agents x strategies x "
+         "memory 3 with strategies 10 and agents 200000000: strategy tables of 1.87 GiB (agents x strategies x "
          "2^memory / 8 bytes) exceed the limit of 1 GiB"},
         // A field set directly meets its row's range as well.
         {0, 1, 3, 10, 10, 0, "agents '0': out of range (accepted: 1 to 2147483647)"},
