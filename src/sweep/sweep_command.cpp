@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "sweep/examples.h"
+#include "sweep/manifest.h"
 #include "sweep/merge.h"
 #include "sweep/sweep_runner.h"
 
@@ -58,6 +59,9 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     run->add_flag("--resume", options.resume, "Skip the runs already in DIR's summary; failed runs are played again");
     run->add_flag("--rounds-csv", options.roundsCsv, "Also write every round of every run to rounds.csv");
     run->add_flag("--quiet", quiet, "No progress line");
+    std::optional<uint32_t> seed;
+    run->add_option("--seed", seed, "Base seed, replacing the config's (without either it is drawn from the system)")
+        ->type_name("S");
 
     std::vector<std::string> dirs;
     std::string mergedFile;
@@ -93,7 +97,26 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
         }
         options.shard = shard.shard;
     }
-    const ConfigReading reading = readSweepConfigFile(options.configPath, model);
+    ConfigReading reading = readSweepConfigFile(options.configPath, model, seed);
+    if (reading.errors.empty() && reading.config.seedDrawn) {
+        // A drawn seed must be the same in every part of one sweep: a resume
+        // takes it from the manifest, shards need it written down.
+        const std::string manifestPath = options.outDir + "/manifest" + options.shard.fileSuffix() + ".json";
+        std::string error;
+        const auto previous = options.resume && ::access(manifestPath.c_str(), F_OK) == 0
+                                  ? readManifest(manifestPath, error)
+                                  : std::nullopt;
+        if (previous) {
+            reading = readSweepConfigFile(options.configPath, model, previous->baseSeed);
+        } else if (options.shard.count > 1) {
+            std::fprintf(err, "dramolex-sweep: %s: the config has no seed, so its shards would draw different ones; "
+                              "set seed in the config or pass --seed\n", options.configPath.c_str());
+            return exitUsage;
+        } else {
+            std::fprintf(err, "dramolex-sweep: base seed %u (drawn from the system; --seed %u repeats this sweep)\n",
+                         reading.config.seed, reading.config.seed);
+        }
+    }
     if (!reading.errors.empty()) {
         for (const std::string& error : reading.errors) std::fprintf(err, "dramolex-sweep: %s\n", error.c_str());
         return exitUsage;

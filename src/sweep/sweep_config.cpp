@@ -7,12 +7,14 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "sweep/design_reader.h"
 #include "sweep/run_grid.h"
 
 namespace dramolex::sweep {
 namespace {
 
-constexpr std::string_view runLevelKeys = "rounds, burn_in, replications, seed, [parameters]";
+constexpr std::string_view runLevelKeys =
+    "rounds, burn_in, replications, seed, [parameters], zip, points, [[points]], [design]";
 constexpr std::string_view perRunKeys[] = {"rounds", "burn_in", "seed"};
 constexpr size_t maxPointErrors = 5;
 
@@ -20,8 +22,13 @@ class Reader {
 public:
     Reader(const std::string& fileName, const RunModel& model) : fileName_(fileName), model_(model) {}
 
-    void read(const toml::table& root)
+    void read(const toml::table& root, std::optional<uint32_t> seed)
     {
+        PointSources sources;
+        sources.zip = root.get("zip");
+        sources.points = root.get("points");
+        sources.design = root.get("design");
+        zipped_ = zippedKeys(sources.zip);
         for (const auto& [key, node] : root) {
             const std::string name(key.str());
             if (name == "parameters") readParameters(node);
@@ -29,9 +36,22 @@ public:
             else if (name == "burn_in") readRunLevel(node, name, config_.burnIn);
             else if (name == "replications") readReplications(node);
             else if (name == "seed") readSeed(node);
+            else if (name == "zip" || name == "points" || name == "design") continue;  // read below, with the seed known
             else fail(node, "unknown key '" + name + "' (accepted: " + std::string(runLevelKeys) + ")");
         }
+        if (seed) config_.seed = *seed;
+        else if (!seedGiven_) {
+            config_.seed = systemSeed();
+            config_.seedDrawn = true;
+        }
         if (errors_.empty()) checkTotals();
+        if (errors_.empty() && (sources.zip || sources.points || sources.design)) {
+            PointHooks hooks;
+            hooks.fail = [this](const toml::node* node, const std::string& what) { fail(node, what); };
+            hooks.failText = [this](const std::string& what) { errors_.push_back(what); };
+            hooks.value = [this](const std::string& key, const toml::node& node) { return settingValue(key, node); };
+            readPoints(sources, fileName_, model_, config_, hooks);
+        }
         if (errors_.empty()) checkPoints();
     }
 
@@ -72,6 +92,7 @@ private:
         if (*value < 0 || *value > std::numeric_limits<uint32_t>::max())
             return fail(node, "seed = " + std::to_string(*value) + ": out of range (accepted: 0 to 4294967295)");
         config_.seed = static_cast<uint32_t>(*value);
+        seedGiven_ = true;
     }
 
     void readParameters(const toml::node& node)
@@ -106,7 +127,8 @@ private:
             if (list->empty()) return fail(node, key + ": an empty list gives no runs");
             for (const toml::node& element : *list) {
                 if (auto value = settingValue(key, element)) {
-                    if (std::find(parameter.values.begin(), parameter.values.end(), *value) != parameter.values.end())
+                    const bool zipped = std::find(zipped_.begin(), zipped_.end(), key) != zipped_.end();
+                    if (!zipped && std::find(parameter.values.begin(), parameter.values.end(), *value) != parameter.values.end())
                         fail(element, key + ": " + settingText(*value) + " is listed twice");
                     else
                         parameter.values.push_back(std::move(*value));
@@ -200,6 +222,8 @@ private:
     const RunModel& model_;
     SweepConfig config_;
     std::vector<std::string> errors_;
+    bool seedGiven_ = false;
+    std::vector<std::string> zipped_;  // zipped lists may repeat a value
 };
 
 } // namespace
@@ -212,6 +236,7 @@ std::string settingText(const SettingValue& value)
 
 uint64_t SweepConfig::points() const
 {
+    if (!pointList.empty()) return pointList.size();
     uint64_t count = 1;
     for (const Parameter& parameter : parameters) count *= parameter.values.size();
     return count;
@@ -239,15 +264,25 @@ std::string SweepConfig::canonicalJson() const
     whole["replications"] = replications;
     whole["seed"] = seed;
     whole["parameters"] = std::move(parametersJson);
+    if (!pointList.empty()) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const std::vector<Setting>& point : pointList) {
+            nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+            for (const Setting& setting : point) settings[setting.key] = json(setting.value);
+            list.push_back(std::move(settings));
+        }
+        whole["points"] = std::move(list);
+    }
     return whole.dump();
 }
 
-ConfigReading readSweepConfig(std::string_view text, const std::string& fileName, const RunModel& model)
+ConfigReading readSweepConfig(std::string_view text, const std::string& fileName, const RunModel& model,
+                              std::optional<uint32_t> seed)
 {
     Reader reader(fileName, model);
     try {
         const toml::table root = toml::parse(text, fileName);
-        reader.read(root);
+        reader.read(root, seed);
     } catch (const toml::parse_error& error) {
         const auto& where = error.source().begin;
         ConfigReading failed;
@@ -258,7 +293,7 @@ ConfigReading readSweepConfig(std::string_view text, const std::string& fileName
     return reader.result();
 }
 
-ConfigReading readSweepConfigFile(const std::string& path, const RunModel& model)
+ConfigReading readSweepConfigFile(const std::string& path, const RunModel& model, std::optional<uint32_t> seed)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -268,7 +303,7 @@ ConfigReading readSweepConfigFile(const std::string& path, const RunModel& model
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return readSweepConfig(text.str(), path, model);
+    return readSweepConfig(text.str(), path, model, seed);
 }
 
 } // namespace dramolex::sweep
