@@ -5,11 +5,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <unistd.h>
 
 #include "fake_model.h"
+#include "support/files.h"
 #include "sweep/design.h"
+#include "sweep/manifest.h"
+#include "sweep/sweep_command.h"
 #include "sweep/run_grid.h"
 #include "sweep/sweep_config.h"
 
@@ -242,6 +247,57 @@ TEST(Seeds, AConfigWithoutSeedDrawsOneAndAGivenSeedWins)
     EXPECT_EQ(replaced.config.seed, 12u);
     // Without points the canonical text is the grid's, as before.
     EXPECT_EQ(given.config.canonicalJson(), R"({"rounds":1000,"burn_in":0,"replications":1,"seed":9,"parameters":{}})");
+}
+
+// The program: a drawn seed is printed and recorded, --seed repeats it, a
+// resume reuses it, and shards refuse to draw one each.
+TEST(Seeds, TheProgramPrintsRecordsAndReusesADrawnSeed)
+{
+    const fs::path dir = test_support::scratchDirectory("seeds");
+    const std::string config = (dir / "s.toml").string();
+    std::ofstream(config) << "rounds = 5\nreplications = 3\n[[points]]\nagents = 11\n[[points]]\nagents = 21\n";
+    auto run = [&](std::vector<std::string> extra, std::string& said) {
+        std::vector<std::string> args = {"dramolex-sweep", "run", config, "--quiet", "--jobs", "2"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        std::FILE* err = std::tmpfile();
+        const int code = sweepMain(static_cast<int>(argv.size()), argv.data(), fakeModel(), "v", "c", stdout, err);
+        std::rewind(err);
+        said.clear();
+        for (int ch; (ch = std::fgetc(err)) != EOF;) said += static_cast<char>(ch);
+        std::fclose(err);
+        return code;
+    };
+    std::string said;
+    ASSERT_EQ(run({"--out", (dir / "a").string()}, said), 0) << said;
+    unsigned seed = 0;
+    ASSERT_EQ(std::sscanf(said.c_str(), "dramolex-sweep: base seed %u (drawn from the system; --seed", &seed), 1) << said;
+    EXPECT_NE(said.find("--seed " + std::to_string(seed) + " repeats this sweep)\n"), std::string::npos) << said;
+    std::string error;
+    const auto manifest = readManifest((dir / "a" / "manifest.json").string(), error);
+    ASSERT_TRUE(manifest) << error;
+    EXPECT_EQ(manifest->baseSeed, seed);
+    const auto json = nlohmann::json::parse(test_support::readFile(dir / "a" / "manifest.json"));
+    EXPECT_EQ(json.at("config").at("points").dump(), R"([{"agents":11},{"agents":21}])");
+
+    ASSERT_EQ(run({"--out", (dir / "b").string(), "--seed", std::to_string(seed)}, said), 0) << said;
+    EXPECT_EQ(said, "");
+    // The rows agree but for the seconds a run took.
+    auto withoutSeconds = [](const fs::path& path) {
+        return std::regex_replace(test_support::readFile(path), std::regex(",[0-9.e-]+,(done|seconds)"), ",$1");
+    };
+    EXPECT_EQ(withoutSeconds(dir / "b" / "summary.csv"), withoutSeconds(dir / "a" / "summary.csv"));
+
+    // A resume takes the seed from the manifest, so the config still matches.
+    const std::string before = test_support::readFile(dir / "a" / "summary.csv");
+    EXPECT_EQ(run({"--out", (dir / "a").string(), "--resume"}, said), 0) << said;
+    EXPECT_EQ(test_support::readFile(dir / "a" / "summary.csv"), before);
+
+    EXPECT_EQ(run({"--out", (dir / "c").string(), "--shard", "0/2"}, said), 2);
+    EXPECT_NE(said.find("the config has no seed, so its shards would draw different ones"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dir / "c" / "summary-0-of-2.csv"));
+    fs::remove_all(dir);
 }
 
 } // namespace
