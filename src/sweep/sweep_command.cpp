@@ -2,12 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
 #include "sweep/examples.h"
 #include "sweep/manifest.h"
 #include "sweep/merge.h"
+#include "sweep/point_stats.h"
 #include "sweep/sweep_runner.h"
 
 namespace dramolex::sweep {
@@ -67,7 +69,7 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     std::string mergedFile;
     CLI::App* merge = app.add_subcommand("merge", "Join the summaries of a sweep's shards into one, sorted by run");
     merge->add_option("DIR", dirs, "Directories holding shard outputs")->required()->type_name("DIR");
-    merge->add_option("--out", mergedFile, "The merged summary CSV")->required()->type_name("FILE");
+    merge->add_option("--out", mergedFile, "The merged summary CSV; points.csv is written beside it")->required()->type_name("FILE");
 
     std::string exampleName;
     CLI::App* example = app.add_subcommand("example", "Print a bundled config: " + exampleNames());
@@ -87,7 +89,16 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     }
 
     if (example->parsed()) return printExample(exampleName, out, err);
-    if (merge->parsed()) return mergeShards(dirs, mergedFile, err);
+    if (merge->parsed()) {
+        const int code = mergeShards(dirs, mergedFile, err);
+        if (code != exitDone && code != exitRunsFailed) return code;
+        const std::string pointsFile = (std::filesystem::path(mergedFile).parent_path() / "points.csv").string();
+        if (std::string why = writePointStats(mergedFile, pointsFile, model.parameters.size()); !why.empty()) {
+            std::fprintf(err, "dramolex-sweep: cannot write %s: %s\n", pointsFile.c_str(), why.c_str());
+            return exitWriteError;
+        }
+        return code;
+    }
 
     if (!shardText.empty()) {
         const ShardParse shard = parseShard(shardText, [](const char* name) { return std::getenv(name); });

@@ -10,6 +10,7 @@
 
 #include "sweep/append_file.h"
 #include "sweep/manifest.h"
+#include "sweep/point_stats.h"
 #include "sweep/progress_line.h"
 #include "sweep/run_csv.h"
 #include "sweep/run_grid.h"
@@ -316,6 +317,9 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
         writeError = sortRunBlocks(paths.summary);
         if (writeError.empty() && options.roundsCsv) writeError = sortRunBlocks(paths.rounds);
     }
+    const std::string pointsPath = (fs::path(options.outDir) / "points.csv").string();
+    const bool writePoints = writeError.empty() && complete && shard.whole();
+    if (writePoints) writeError = writePointStats(paths.summary, pointsPath, model.parameters.size());
 
     manifest.runsDone = s.doneRows;
     manifest.runsFailed = s.failed;
@@ -329,6 +333,7 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
     };
     digest(paths.summaryName, paths.summary);
     if (options.roundsCsv) digest(paths.roundsName, paths.rounds);
+    if (writePoints && writeError.empty()) digest("points.csv", pointsPath);
     if (std::string why = writeManifest(paths.manifest, manifest, s.seeds); !why.empty() && writeError.empty())
         writeError = why;
 

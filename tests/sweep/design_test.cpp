@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <set>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "support/files.h"
 #include "sweep/design.h"
 #include "sweep/manifest.h"
+#include "sweep/point_stats.h"
 #include "sweep/sweep_command.h"
 #include "sweep/run_grid.h"
 #include "sweep/sweep_config.h"
@@ -272,7 +274,8 @@ TEST(Seeds, TheProgramPrintsRecordsAndReusesADrawnSeed)
     std::string said;
     ASSERT_EQ(run({"--out", (dir / "a").string()}, said), 0) << said;
     unsigned seed = 0;
-    ASSERT_EQ(std::sscanf(said.c_str(), "dramolex-sweep: base seed %u (drawn from the system; --seed", &seed), 1) << said;
+    ASSERT_EQ(std::sscanf(said.c_str(), "dramolex-sweep: base seed %u (drawn from the system; --seed", &seed), 1)
+        << said;
     EXPECT_NE(said.find("--seed " + std::to_string(seed) + " repeats this sweep)\n"), std::string::npos) << said;
     std::string error;
     const auto manifest = readManifest((dir / "a" / "manifest.json").string(), error);
@@ -294,9 +297,80 @@ TEST(Seeds, TheProgramPrintsRecordsAndReusesADrawnSeed)
     EXPECT_EQ(run({"--out", (dir / "a").string(), "--resume"}, said), 0) << said;
     EXPECT_EQ(test_support::readFile(dir / "a" / "summary.csv"), before);
 
+    // A whole sweep leaves points.csv with one row per point.
+    const std::string pointsCsv = test_support::readFile(dir / "a" / "points.csv");
+    EXPECT_EQ(std::count(pointsCsv.begin(), pointsCsv.end(), '\n'), 3) << pointsCsv;
+    EXPECT_EQ(pointsCsv.rfind("point,agents,memory,groups,rule,replacement,runs,done,failed,mean_mean,", 0), 0u);
+
     EXPECT_EQ(run({"--out", (dir / "c").string(), "--shard", "0/2"}, said), 2);
     EXPECT_NE(said.find("the config has no seed, so its shards would draw different ones"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(dir / "c" / "summary-0-of-2.csv"));
+    // Shards with the seed written down, merged: the same points.csv as the whole sweep.
+    for (const char* shard : {"0/2", "1/2"})
+        ASSERT_EQ(run({"--out", (dir / "d").string(), "--shard", shard, "--seed", std::to_string(seed)}, said), 0)
+            << said;
+    EXPECT_FALSE(fs::exists(dir / "d" / "points.csv"));
+    std::vector<std::string> mergeArgs = {"dramolex-sweep", "merge", (dir / "d").string(), "--out",
+                                          (dir / "d" / "merged.csv").string()};
+    std::vector<const char*> argv;
+    for (const auto& a : mergeArgs) argv.push_back(a.c_str());
+    ASSERT_EQ(sweepMain(static_cast<int>(argv.size()), argv.data(), fakeModel(), "v", "c", stdout, stderr), 0);
+    EXPECT_EQ(test_support::readFile(dir / "d" / "points.csv"), pointsCsv);
+    fs::remove_all(dir);
+}
+
+std::vector<std::string> splitCells(const std::string& row)
+{
+    std::vector<std::string> cells;
+    std::stringstream in(row);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    if (!row.empty() && row.back() == ',') cells.push_back("");
+    return cells;
+}
+
+TEST(PointStats, MeansStandardErrorsAndTIntervalsPerPoint)
+{
+    const fs::path dir = test_support::scratchDirectory("stats");
+    const std::string summary = (dir / "summary.csv").string(), points = (dir / "points.csv").string();
+    const std::string header = "run,replication,seed,agents,memory,mean,seen,seconds,status\n";
+    std::ofstream(summary) << header
+                           << "0,0,5,11,2,1,11,0.1,done\n1,1,6,11,2,2,11,0.1,done\n2,2,7,11,2,4,11,0.1,done\n"
+                              "3,0,8,21,2,5,x,0.1,done\n4,1,9,21,2,,,0.1,failed\n5,2,10,21,2,7,21,0.1,done\n"
+                              "6,0,11,31,2,,,0.1,failed\n7,1,12,31,2,,,0.1,failed\n8,2,13,31,2,,,0.1,failed\n";
+    ASSERT_EQ(writePointStats(summary, points, 2), "");
+    std::ifstream in(points);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line,
+              "point,agents,memory,runs,done,failed,mean_mean,mean_se,mean_ci_low,mean_ci_high,"
+              "seen_mean,seen_se,seen_ci_low,seen_ci_high");
+    // Point 0: 1, 2, 4: mean 7/3, se sqrt(7)/3, t(0.975, 2) = 4.302652729749464.
+    // Point 1: 5, 7 (a failed run between): se 1, t(0.975, 1) = 12.706204736174698; seen has a word, so no figures.
+    const std::vector<std::vector<std::string>> expected = {
+        {"0", "11", "2", "3", "3", "0", "2.3333333333333335", "0.8819171036881969", "-1.4612497002634277",
+         "6.127916366930094", "11", "0", "11", "11"},
+        {"1", "21", "2", "3", "2", "1", "6", "1", "-6.706204736174698", "18.706204736174698", "", "", "", ""},
+        {"2", "31", "2", "3", "0", "3", "", "", "", "", "", "", "", ""},
+    };
+    for (const auto& row : expected) {
+        ASSERT_TRUE(std::getline(in, line));
+        const auto cells = splitCells(line);
+        ASSERT_EQ(cells.size(), row.size()) << line;
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (row[i].empty() || cells[i].empty() || i < 6)
+                EXPECT_EQ(cells[i], row[i]) << line;
+            else
+                EXPECT_NEAR(std::stod(cells[i]), std::stod(row[i]), 1e-9) << line;
+        }
+    }
+    EXPECT_FALSE(std::getline(in, line));
+
+    // A summary with a run missing leaves no points file.
+    fs::remove(points);
+    std::ofstream(summary) << header << "0,0,5,11,2,1,11,0.1,done\n2,0,7,21,2,4,11,0.1,done\n";
+    EXPECT_NE(writePointStats(summary, points, 2).find("run 1 is missing or cut"), std::string::npos);
+    EXPECT_FALSE(fs::exists(points));
+    EXPECT_FALSE(fs::exists(points + ".writing"));
     fs::remove_all(dir);
 }
 
