@@ -80,8 +80,14 @@ public:
     void write(std::string& out, uint64_t point) const
     {
         out += std::to_string(point);
-        for (const std::string& setting : settings_) out += "," + setting;
-        out += "," + std::to_string(runs_) + "," + std::to_string(done_) + "," + std::to_string(runs_ - done_);
+        for (const std::string& setting : settings_) {
+            out += ',';
+            out += setting;
+        }
+        for (uint64_t count : {runs_, done_, runs_ - done_}) {
+            out += ',';
+            out += std::to_string(count);
+        }
         for (size_t i = 0; i < values_.size(); ++i) {
             const std::vector<double>& x = values_[i];
             const size_t n = x.size();
@@ -127,11 +133,17 @@ std::string pointStatsHeader(std::string_view summaryHeader, size_t settingColum
     const auto layout = layoutOf(header, settingColumns);
     if (!layout) return "";
     std::string text = "point";
-    for (size_t i = layout->settingsBegin; i < layout->observablesBegin; ++i) text += "," + std::string(header[i]);
+    for (size_t i = layout->settingsBegin; i < layout->observablesBegin; ++i) {
+        text += ',';
+        text += header[i];
+    }
     text += ",runs,done,failed";
     for (size_t i = layout->observablesBegin; i < layout->observablesEnd; ++i) {
-        const std::string name(header[i]);
-        text += "," + name + "_mean," + name + "_se," + name + "_ci_low," + name + "_ci_high";
+        for (const char* suffix : {"_mean", "_se", "_ci_low", "_ci_high"}) {
+            text += ',';
+            text += header[i];
+            text += suffix;
+        }
     }
     return text;
 }

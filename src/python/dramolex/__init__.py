@@ -13,9 +13,10 @@ dramolex.plots draws the standard figures with matplotlib.
 from ._game import Game
 from ._runs import RunResult, run
 from ._settings import SETTING_KEYS
+from ._aggregate import aggregate
 from ._sweep import sweep
 
-__all__ = ["Game", "RunResult", "SETTING_KEYS", "run", "sweep", "plots"]
+__all__ = ["Game", "RunResult", "SETTING_KEYS", "aggregate", "run", "sweep", "plots"]
 __version__ = "1.0.0"
 
 

@@ -9,9 +9,11 @@ the range in C++ without the GIL.
 
 import functools
 import io
+import json
 import os
 import re
 
+import numpy as np
 import pandas as pd
 
 from . import _core
@@ -43,9 +45,9 @@ def _plan(text, name):
     return _core.SweepPlan(text, name)
 
 
-def _checked_plan(config, text, name):
+def _checked_plan(config, text, name, make=_plan):
     try:
-        return _plan(text, name)
+        return make(text, name)
     except ValueError as error:
         if isinstance(config, (str, os.PathLike)):
             raise
@@ -62,7 +64,27 @@ def _run_works(plan):
     return [work for work in per_point for _ in range(plan.replications)]
 
 
-def sweep(config, *, executor=None, batch_seconds=1.0):
+def _points_text(points):
+    """[[points]] tables for a DataFrame of points: one row per point, one column per setting."""
+    lines = []
+    for row_number, row in enumerate(points.itertuples(index=False)):
+        lines.append("[[points]]")
+        for key, value in zip(points.columns, row):
+            where = f"points row {row_number}, column '{key}'"
+            if isinstance(value, (bool, np.bool_)):
+                lines.append(f"{key} = {'true' if value else 'false'}")
+            elif isinstance(value, str):
+                lines.append(f"{key} = {json.dumps(value)}")
+            elif value is None or pd.isna(value):
+                raise ValueError(f"{where}: missing value")
+            elif isinstance(value, (int, np.integer)) or float(value).is_integer():
+                lines.append(f"{key} = {int(value)}")
+            else:
+                raise ValueError(f"{where}: {value} is not a whole number")
+    return "\n".join(lines) + "\n"
+
+
+def sweep(config, *, points=None, executor=None, batch_seconds=1.0):
     """Plays every run of a sweep and returns its summary as a DataFrame.
 
     config: the path of a dramolex-sweep TOML file, or a dict with the same
@@ -70,7 +92,12 @@ def sweep(config, *, executor=None, batch_seconds=1.0):
     executor: None (every local core), or any concurrent.futures.Executor:
     ThreadPoolExecutor, ProcessPoolExecutor, a Dask Client's get_executor(),
     mpi4py's MPIPoolExecutor. batch_seconds: runs are grouped into tasks of at
-    least about this long.
+    least about this long. points: a DataFrame with one row per point and one
+    column per setting, played instead of a grid (the config's [parameters]
+    may then hold single values only).
+
+    A config without seed gets one drawn from the system; df.attrs["seed"]
+    holds the base seed either way, so a study can be repeated.
 
     The columns are summary.csv's (run, replication, seed, the parameters, the
     observables, seconds, status), one row per run in run order. A run that
@@ -79,6 +106,15 @@ def sweep(config, *, executor=None, batch_seconds=1.0):
     """
     check_executor(executor)
     text, name = _config_text(config)
+    if points is not None:
+        if not isinstance(points, pd.DataFrame):
+            raise ValueError("points: expected a DataFrame with one column per setting")
+        text = text.rstrip("\n") + "\n" + _points_text(points)
+    # Not from the cache: a config without seed draws a new one each time.
+    plan = _checked_plan(config, text, name, make=_core.SweepPlan)
+    if plan.seed_drawn:
+        # Every task rebuilds the plan from the text, so the drawn seed is written into it.
+        text = f"seed = {plan.seed}\n" + text
     plan = _checked_plan(config, text, name)
     ranges = batches(_run_works(plan), seconds_per_unit(), batch_seconds)
     rows = []
@@ -96,4 +132,5 @@ def sweep(config, *, executor=None, batch_seconds=1.0):
             failures.update(failed)
     table = pd.read_csv(io.StringIO(plan.header + "\n" + "".join(rows)), float_precision="round_trip")
     table.attrs["failures"] = failures
+    table.attrs["seed"] = plan.seed
     return table
