@@ -1,6 +1,7 @@
 #include "sweep/design.h"
 
 #include <algorithm>
+#include <boost/random/sobol.hpp>
 #include <cmath>
 #include <numeric>
 
@@ -11,7 +12,8 @@ namespace {
 
 enum Purpose : uint64_t {
     purposeOffset = 1,
-    purposeShuffle = 2
+    purposeShuffle = 2,
+    purposeShift = 3
 };
 
 uint64_t draw(uint32_t seed, Purpose purpose, uint64_t a, uint64_t b)
@@ -66,6 +68,17 @@ double tCdf(double t, double df)
 std::vector<std::vector<double>> unitDesign(DesignKind kind, uint64_t samples, size_t axes, uint32_t seed)
 {
     std::vector<std::vector<double>> points(samples, std::vector<double>(axes));
+    if (kind == DesignKind::sobol) {
+        boost::random::sobol_engine<uint32_t, 32> sequence(axes);
+        std::vector<uint32_t> shift(axes);
+        for (size_t axis = 0; axis < axes; ++axis)
+            shift[axis] = static_cast<uint32_t>(draw(seed, purposeShift, axis, 0));
+        // Boost starts after the all-zero point 0; the net property counts from it.
+        for (uint64_t point = 0; point < samples; ++point)
+            for (size_t axis = 0; axis < axes; ++axis)
+                points[point][axis] = static_cast<double>((point == 0 ? 0u : sequence()) ^ shift[axis]) * 0x1p-32;
+        return points;
+    }
     std::vector<uint64_t> strata(samples);
     for (size_t axis = 0; axis < axes; ++axis) {
         // Fisher-Yates over the strata with counter-based draws.

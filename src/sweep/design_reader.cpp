@@ -277,8 +277,10 @@ private:
                     kind = DesignKind::lhs;
                 else if (text == "random")
                     kind = DesignKind::random;
+                else if (text == "sobol")
+                    kind = DesignKind::sobol;
                 else
-                    fail(&value, "design.kind: expected \"lhs\" or \"random\"");
+                    fail(&value, "design.kind: expected \"lhs\", \"sobol\" or \"random\"");
                 haveKind = true;
             } else if (key == "samples") {
                 const auto n = value.value_exact<int64_t>();
@@ -297,10 +299,12 @@ private:
                 fail(&value, "design: unknown key '" + key + "' (accepted: kind, samples, ranges)");
             }
         }
-        if (!haveKind) fail(&node, "design: kind is missing (\"lhs\" or \"random\")");
+        if (!haveKind) fail(&node, "design: kind is missing (\"lhs\", \"sobol\" or \"random\")");
         if (!haveSamples) fail(&node, "design: samples is missing");
         if (!haveRanges || (ok_ && ranges.empty()))
             fail(&node, "design: [design.ranges] with at least one setting is missing");
+        if (ok_ && kind == DesignKind::sobol && ranges.size() > maxSobolAxes)
+            fail(&node, "design: a Sobol design takes at most " + std::to_string(maxSobolAxes) + " ranges");
         if (!ok_) return;
         const auto unit = unitDesign(kind, static_cast<uint64_t>(samples), ranges.size(), config_.seed);
         for (const auto& coordinates : unit) {

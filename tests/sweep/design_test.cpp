@@ -72,6 +72,33 @@ TEST(Design, LatinHypercubeHitsEachStratumOfEachAxisOnce)
     EXPECT_LT(diagonal, 10); // a random pairing has on average one such point; 10 has chance ~1e-7
 }
 
+// Sobol points form a (t, m, s)-net: any 2^k consecutive points from the start
+// fill the 2^k strata of each axis once; the seeded digital shift keeps that.
+TEST(Design, SobolPointsFillDyadicStrataAndFollowTheSeed)
+{
+    for (const uint64_t n : {1u, 2u, 16u, 256u}) {
+        const auto points = unitDesign(DesignKind::sobol, n, 5, 42);
+        for (size_t axis = 0; axis < 5; ++axis) {
+            std::set<uint64_t> strata;
+            for (const auto& p : points) {
+                ASSERT_GE(p[axis], 0.0);
+                ASSERT_LT(p[axis], 1.0);
+                strata.insert(static_cast<uint64_t>(p[axis] * static_cast<double>(n)));
+            }
+            EXPECT_EQ(strata.size(), n) << "n = " << n << ", axis " << axis;
+        }
+    }
+    // Without the shift (seed aside) the first points are Boost's: 0, then 1/2 on every axis.
+    const auto a = unitDesign(DesignKind::sobol, 4, 2, 1), b = unitDesign(DesignKind::sobol, 4, 2, 2);
+    EXPECT_NE(a, b);
+    for (size_t axis = 0; axis < 2; ++axis) {
+        const auto shiftA = static_cast<uint32_t>(a[0][axis] * 0x1p32),
+                   shiftB = static_cast<uint32_t>(b[0][axis] * 0x1p32);
+        EXPECT_EQ(static_cast<uint32_t>(a[1][axis] * 0x1p32) ^ shiftA, 0x80000000u);
+        EXPECT_EQ(static_cast<uint32_t>(b[1][axis] * 0x1p32) ^ shiftB, 0x80000000u);
+    }
+}
+
 TEST(Design, DrawsDependOnTheSeedAlone)
 {
     EXPECT_EQ(unitDesign(DesignKind::lhs, 50, 2, 7), unitDesign(DesignKind::lhs, 50, 2, 7));
@@ -142,6 +169,13 @@ TEST(Points, TablesZipAndDesignsExpandInOrder)
         memoryStrata.insert((memory - 1) * 20 / 16); // 20 strata over 16 numbers: no stratum is empty
     }
     EXPECT_EQ(memoryStrata.size(), 16u);
+    // A Sobol design of 16 points fills the 16 strata of memory 1..16: every value once.
+    const ConfigReading sobol = read("seed = 5\n[design]\nkind = \"sobol\"\nsamples = 16\n[design.ranges]\n"
+                                     "memory = { low = 1, high = 16 }\nagents = { low = 11, high = 20 }\n");
+    ASSERT_TRUE(sobol.errors.empty()) << joined(sobol.errors);
+    std::set<int64_t> memories;
+    for (const auto& point : sobol.config.pointList) memories.insert(std::get<int64_t>(point[0].value));
+    EXPECT_EQ(memories.size(), 16u);
     // The design follows the seed: the same seed gives the same points, --seed another.
     EXPECT_EQ(read(design).config.canonicalJson(), lhs.config.canonicalJson());
     EXPECT_NE(readSweepConfig(design, "s.toml", fakeModel(), 6).config.canonicalJson(), lhs.config.canonicalJson());
@@ -213,7 +247,7 @@ TEST(Points, BadPointsAndDesignsAreRefusedWithTheirLine)
          "5 }\n",
          "s.toml:4: design.samples: expected an integer from 1 to 10000000"},
         {"[design]\nkind = \"grid\"\nsamples = 3\n[design.ranges]\nagents = { low = 1, high = 5 }\n",
-         "s.toml:2: design.kind: expected \"lhs\" or \"random\""},
+         "s.toml:2: design.kind: expected \"lhs\", \"sobol\" or \"random\""},
         {"[design]\nkind = \"lhs\"\nsamples = 3\n[design.ranges]\nagents = { low = 9, high = 5 }\n",
          "s.toml:5: design.ranges.agents: low = 9 is above high = 5"},
         {"[design]\nkind = \"lhs\"\nsamples = 3\n[design.ranges]\nagents = { low = 1, high = 5000 }\n",
