@@ -34,7 +34,8 @@ std::vector<std::vector<double>> unitDesign(DesignKind kind, uint64_t samples, s
 int64_t wholeNumberAt(double u, int64_t low, int64_t high, bool logScale);
 
 // The 0.975 quantile of Student's t with `df` degrees of freedom (df >= 1),
-// for two-sided 95 % intervals; accurate to about 1e-10.
+// for two-sided 95 % intervals; relative error below 1e-10 (the log-gamma
+// difference loses digits as df grows: 2e-11 at df = 100000).
 double tQuantile975(uint64_t df);
 
 } // namespace dramolex::sweep

@@ -1,6 +1,8 @@
 """Designs and points: an LHS study and a points study give the same rows through
 dramolex-sweep and dramolex.sweep, and per-point statistics agree with pandas."""
 
+import math
+
 import numpy as np
 import pandas as pd
 import pytest
@@ -37,13 +39,30 @@ def study(bin_dir, tmp_path_factory):
     return folder
 
 
-def test_lhs_and_points_studies_agree_through_program_and_python(study):
+def test_lhs_and_points_studies_agree_through_program_shards_and_python(study, bin_dir):
     program = pd.read_csv(study / "out" / "summary.csv", float_precision="round_trip")
     python = dramolex.sweep(study / "lhs.toml")
     pd.testing.assert_frame_equal(without_seconds(python), without_seconds(program))
     assert program.groupby(program.run // 3)[["agents", "memory"]].nunique().eq(1).all().all()
 
     # The same points, given as a DataFrame and as a points file, are the same runs.
+    # Shards and merge give the same rows and the same points.csv.
+    for shard in ("0/3", "1/3", "2/3"):
+        run_program(
+            bin_dir / "dramolex-sweep",
+            "run",
+            study / "lhs.toml",
+            "--out",
+            study / "shards",
+            "--shard",
+            shard,
+            "--quiet",
+        )
+    run_program(bin_dir / "dramolex-sweep", "merge", study / "shards", "--out", study / "shards" / "merged.csv")
+    merged = pd.read_csv(study / "shards" / "merged.csv", float_precision="round_trip")
+    pd.testing.assert_frame_equal(without_seconds(merged), without_seconds(program))
+    assert (study / "shards" / "points.csv").read_text() == (study / "out" / "points.csv").read_text()
+
     points = program[program.replication == 0][["agents", "memory"]].reset_index(drop=True)
     base = {"rounds": 60, "replications": 3, "seed": 11, "parameters": {"groups": 1}}
     from_frame = dramolex.sweep(base, points=points)
@@ -78,6 +97,21 @@ def test_points_csv_agrees_with_averages_recomputed_in_pandas(study):
             assert row[f"{name}_ci_high"] == pytest.approx(mean + T_975_2 * se, rel=1e-9, abs=1e-12)
     # dramolex.aggregate gives the same table as points.csv.
     pd.testing.assert_frame_equal(dramolex.aggregate(summary), stats, check_dtype=False, rtol=1e-12)
+
+
+def test_t_quantile_matches_closed_forms_and_scipy():
+    from scipy import stats
+
+    t = dramolex._core.t_quantile_975
+    # Closed forms: df 1 is tan(0.475 pi), df 2 is (2p - 1) / sqrt(2 p (1 - p)) at p = 0.975.
+    assert t(1) == pytest.approx(math.tan(0.475 * math.pi), rel=1e-14)
+    assert t(2) == pytest.approx(0.95 / math.sqrt(2 * 0.975 * 0.025), rel=1e-14)
+    # Debian's scipy 1.10 t.ppf is off by up to 3e-10 (relative, df 7), its t.cdf is exact to
+    # about 1e-16: the quantile must give back 0.975 through scipy's cdf. Ours loses digits in
+    # the log-gamma difference at large df (2e-12 in the cdf at df 100000), hence 1e-11.
+    for df in (1, 2, 3, 4, 7, 12, 29, 30, 60, 120, 1000, 100000):
+        assert stats.t.cdf(t(df), df) == pytest.approx(0.975, abs=1e-11)
+        assert t(df) == pytest.approx(stats.t.ppf(0.975, df), rel=1e-9)
 
 
 def test_a_config_without_seed_draws_one_and_records_it():

@@ -127,7 +127,7 @@ TEST(Design, WholeNumbersCoverTheRangeEvenlyOrByLogScale)
 
 TEST(Design, TQuantileMatchesReferenceValues)
 {
-    // scipy.stats.t.ppf(0.975, df)
+    // t.ppf(0.975, df); df 1 and 2 agree with the closed forms tan(0.475 pi) and 0.95 / sqrt(0.04875).
     const std::pair<uint64_t, double> reference[] = {
         {1, 12.706204736174698},  {2, 4.302652729749464},   {3, 3.182446305284263},    {5, 2.570581835636314},
         {10, 2.2281388519862744}, {30, 2.0422724563012373}, {1000, 1.9623390808264078}};
