@@ -14,7 +14,7 @@ namespace dramolex::sweep {
 namespace {
 
 constexpr std::string_view runLevelKeys =
-    "rounds, burn_in, replications, seed, [parameters], zip, points, [[points]], [design]";
+    "rounds, burn_in, replications, seed, rounds_every, [parameters], zip, points, [[points]], [design]";
 constexpr std::string_view perRunKeys[] = {"rounds", "burn_in", "seed"};
 constexpr size_t maxPointErrors = 5;
 
@@ -35,6 +35,7 @@ public:
             else if (name == "rounds") readRunLevel(node, name, config_.rounds);
             else if (name == "burn_in") readRunLevel(node, name, config_.burnIn);
             else if (name == "replications") readReplications(node);
+            else if (name == "rounds_every") readRoundsEvery(node);
             else if (name == "seed") readSeed(node);
             else if (name == "zip" || name == "points" || name == "design") continue;  // read below, with the seed known
             else fail(node, "unknown key '" + name + "' (accepted: " + std::string(runLevelKeys) + ")");
@@ -83,6 +84,15 @@ private:
             return fail(node, "replications = " + std::to_string(*value) + ": out of range (accepted: 1 to " +
                                   std::to_string(SweepConfig::maxRuns) + ")");
         config_.replications = *value;
+    }
+
+    void readRoundsEvery(const toml::node& node)
+    {
+        const auto value = node.value_exact<int64_t>();
+        if (!value) return fail(node, "rounds_every: expected an integer, got " + typeName(node));
+        if (*value < 1)
+            return fail(node, "rounds_every = " + std::to_string(*value) + ": out of range (accepted: 1 or more)");
+        config_.roundsEvery = *value;
     }
 
     void readSeed(const toml::node& node)
@@ -263,6 +273,7 @@ std::string SweepConfig::canonicalJson() const
     whole["burn_in"] = burnIn;
     whole["replications"] = replications;
     whole["seed"] = seed;
+    if (roundsEvery != 1) whole["rounds_every"] = roundsEvery;
     whole["parameters"] = std::move(parametersJson);
     if (!pointList.empty()) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();

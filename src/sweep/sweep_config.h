@@ -23,6 +23,7 @@ struct SweepConfig {
     int64_t rounds = 1000;
     int64_t burnIn = 0;
     int64_t replications = 1;
+    int64_t roundsEvery = 1;  // rounds.csv keeps the rounds whose number is a multiple of this
     uint32_t seed = 1;
     bool seedDrawn = false;  // the config gave no seed, so it was drawn from the system
     std::vector<Parameter> parameters;  // in the order the file lists them

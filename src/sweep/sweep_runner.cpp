@@ -1,5 +1,6 @@
 #include "sweep/sweep_runner.h"
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -71,13 +72,20 @@ struct Shared {
     std::string writeError;
 };
 
-void appendRoundsBlock(std::string& block, uint64_t run, const std::string& rows)
+// Keeps the rows whose round (the first cell) is a multiple of `every`.
+void appendRoundsBlock(std::string& block, uint64_t run, const std::string& rows, int64_t every)
 {
     const std::string prefix = std::to_string(run) + ",";
     size_t start = 0;
     while (start < rows.size()) {
         size_t end = rows.find('\n', start);
         if (end == std::string::npos) end = rows.size();
+        int64_t round = 0;
+        if (every > 1 && std::from_chars(rows.data() + start, rows.data() + end, round).ec == std::errc() &&
+            round % every != 0) {
+            start = end + 1;
+            continue;
+        }
         block += prefix;
         block.append(rows, start, end - start);
         block += '\n';
@@ -113,7 +121,7 @@ void work(const std::shared_ptr<Shared> shared, std::FILE* err)
         row.clear();
         s.format.appendRow(row, task, played.output.observables, played.seconds, ok);
         block.clear();
-        if (ok && task.recordRounds) appendRoundsBlock(block, run, played.output.rounds);
+        if (ok && task.recordRounds) appendRoundsBlock(block, run, played.output.rounds, s.config.roundsEvery);
 
         {
             std::lock_guard lock(s.mutex);

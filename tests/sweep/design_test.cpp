@@ -408,4 +408,32 @@ TEST(PointStats, MeansStandardErrorsAndTIntervalsPerPoint)
     fs::remove_all(dir);
 }
 
+// rounds_every = k keeps the rounds whose number is a multiple of k (the fake
+// model plays rounds 0, 1 and 2), and only changes the config text when k > 1.
+TEST(RoundsEvery, KeepsEveryKthRoundOfEachRun)
+{
+    EXPECT_EQ(read("seed = 2\nrounds_every = 1\n").config.canonicalJson(), read("seed = 2\n").config.canonicalJson());
+    EXPECT_NE(
+        read("rounds_every = 0\n").errors.at(0).find("s.toml:1: rounds_every = 0: out of range (accepted: 1 or more)"),
+        std::string::npos);
+    const fs::path dir = test_support::scratchDirectory("every");
+    const std::string config = (dir / "s.toml").string();
+    for (const char* every : {"1", "2"}) {
+        std::ofstream(config) << "seed = 4\nreplications = 2\nrounds_every = " << every << "\n";
+        const fs::path out = dir / every;
+        std::vector<std::string> args = {"dramolex-sweep", "run",     config,        "--out",
+                                         out.string(),     "--quiet", "--rounds-csv"};
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        ASSERT_EQ(sweepMain(static_cast<int>(argv.size()), argv.data(), fakeModel(), "v", "c", stdout, stderr), 0);
+    }
+    std::string kept;
+    std::stringstream all(test_support::readFile(dir / "1" / "rounds.csv"));
+    for (std::string line; std::getline(all, line);)
+        if (line.find(",1,") == std::string::npos) kept += line + "\n"; // run,round,value: drop round 1
+    EXPECT_EQ(test_support::readFile(dir / "2" / "rounds.csv"), kept);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 1 + 2 * 2);
+    fs::remove_all(dir);
+}
+
 } // namespace
