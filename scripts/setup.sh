@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libspng-dev zlib1g-dev
   libtomlplusplus-dev nlohmann-json3-dev libssl-dev
+  libboost-dev
   xvfb xauth fonts-dejavu-core
   pybind11-dev python3-dev python3-numpy python3-pandas python3-matplotlib python3-distributed python3-pytest python3-scipy
   python3-setuptools python3-wheel python3-build python3-venv python3-pip help2man

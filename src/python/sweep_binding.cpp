@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "sweep/design.h"
 #include "sweep/run_grid.h"
 #include "sweep/run_model.h"
 #include "sweep/session_model.h"
@@ -97,6 +98,8 @@ public:
     int64_t rounds() const { return config_.rounds; }
     std::string header() const { return format_.header(); }
     std::string canonicalJson() const { return config_.canonicalJson(); }
+    uint32_t seed() const { return config_.seed; }
+    bool seedDrawn() const { return config_.seedDrawn; }
 
 private:
     // The task dramolex-sweep hands the model for a run; settings holds its parameters.
@@ -145,7 +148,21 @@ void bindSweep(py::module_& module)
         .def_property_readonly("replications", &SweepPlan::replications)
         .def_property_readonly("rounds", &SweepPlan::rounds)
         .def_property_readonly("header", &SweepPlan::header)
-        .def_property_readonly("canonical_json", &SweepPlan::canonicalJson);
+        .def_property_readonly("canonical_json", &SweepPlan::canonicalJson)
+        .def_property_readonly("seed", &SweepPlan::seed)
+        .def_property_readonly("seed_drawn", &SweepPlan::seedDrawn, "True when the config gave no seed");
+    module.def(
+        "summary_columns",
+        [] {
+            const sweep::RunModel model = sweep::sessionModel();
+            py::list parameters, observables;
+            for (const sweep::ParameterInfo& info : model.parameters) parameters.append(info.key);
+            for (const std::string& name : model.observables) observables.append(name);
+            return py::make_tuple(parameters, observables);
+        },
+        "(setting columns, observable columns) of a sweep summary");
+    module.def("t_quantile_975", &sweep::tQuantile975, py::arg("df"),
+               "The 0.975 quantile of Student's t with df degrees of freedom");
 }
 
 } // namespace dramolex::python

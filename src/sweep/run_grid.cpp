@@ -18,6 +18,10 @@ uint64_t streamState(uint32_t baseSeed, uint64_t run) { return (static_cast<uint
 
 void RunGrid::pointSettings(uint64_t point, std::vector<Setting>& into) const
 {
+    if (!config_.pointList.empty()) {
+        into = config_.pointList[point];
+        return;
+    }
     const auto& parameters = config_.parameters;
     into.resize(parameters.size());
     for (size_t i = parameters.size(); i-- > 0;) {
@@ -33,6 +37,18 @@ std::string RunGrid::describePoint(uint64_t point) const
     std::vector<Setting> settings;
     pointSettings(point, settings);
     std::string text;
+    if (!config_.pointList.empty()) {
+        // A point repeats the [parameters] scalars; name only what it varies.
+        std::string varied;
+        for (const Setting& setting : settings) {
+            const bool scalar = std::any_of(config_.parameters.begin(), config_.parameters.end(), [&](const Parameter& p) {
+                return p.key == setting.key && !p.isList;
+            });
+            if (scalar) continue;
+            varied += (varied.empty() ? "" : ", ") + setting.key + " = " + settingText(setting.value);
+        }
+        return "point " + std::to_string(point) + (varied.empty() ? "" : " (" + varied + ")");
+    }
     for (size_t i = 0; i < settings.size(); ++i) {
         if (!config_.parameters[i].isList) continue;
         if (!text.empty()) text += ", ";

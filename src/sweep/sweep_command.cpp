@@ -7,12 +7,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
 #include "sweep/examples.h"
+#include "sweep/manifest.h"
 #include "sweep/merge.h"
 #include "sweep/message_line.h"
+#include "sweep/point_stats.h"
 #include "sweep/sweep_runner.h"
 
 namespace dramolex::sweep {
@@ -111,12 +114,15 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
                     "Seconds running runs may go on after SIGTERM, SIGINT or SIGHUP before they are given up "
                     "and left for --resume (default 10; keep it well below Slurm's KillWait)")
         ->check(CLI::Range(0.0, 86400.0))->type_name("SECONDS");
+    std::optional<uint32_t> seed;
+    run->add_option("--seed", seed, "Base seed, replacing the config's (without either it is drawn from the system)")
+        ->type_name("S");
 
     std::vector<std::string> dirs;
     std::string mergedFile;
     CLI::App* merge = app.add_subcommand("merge", "Join the summaries of a sweep's shards into one, sorted by run");
     merge->add_option("DIR", dirs, "Directories holding shard outputs")->required()->type_name("DIR");
-    merge->add_option("--out", mergedFile, "The merged summary CSV")->required()->type_name("FILE");
+    merge->add_option("--out", mergedFile, "The merged summary CSV; points.csv is written beside it")->required()->type_name("FILE");
 
     std::string exampleName;
     CLI::App* example = app.add_subcommand("example", "Print a bundled config: " + exampleNames());
@@ -136,7 +142,17 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     }
 
     if (example->parsed()) return printExample(exampleName, out, err);
-    if (merge->parsed()) return mergeShards(dirs, mergedFile, err);
+    if (merge->parsed()) {
+        const int code = mergeShards(dirs, mergedFile, err);
+        // Standard output takes the rows alone; a file gets its points.csv beside it.
+        if ((code != exitDone && code != exitRunsFailed) || mergedFile == "-") return code;
+        const std::string pointsFile = (std::filesystem::path(mergedFile).parent_path() / "points.csv").string();
+        if (std::string why = writePointStats(mergedFile, pointsFile, model.parameters.size()); !why.empty()) {
+            std::fprintf(err, "dramolex-sweep: cannot write %s: %s\n", pointsFile.c_str(), why.c_str());
+            return exitWriteError;
+        }
+        return code;
+    }
     if (options.outDir.empty()) return usageError(err, "--out '': empty path (accepted: a directory)");
 
     if (!shardText.empty()) {
@@ -148,7 +164,26 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
         options.shard = shard.shard;
     }
     if (std::string problem = configFileProblem(options.configPath); !problem.empty()) return usageError(err, problem);
-    const ConfigReading reading = readSweepConfigFile(options.configPath, model);
+    ConfigReading reading = readSweepConfigFile(options.configPath, model, seed);
+    if (reading.errors.empty() && reading.config.seedDrawn) {
+        // A drawn seed must be the same in every part of one sweep: a resume
+        // takes it from the manifest, shards need it written down.
+        const std::string manifestPath = options.outDir + "/manifest" + options.shard.fileSuffix() + ".json";
+        std::string error;
+        const auto previous = options.resume && ::access(manifestPath.c_str(), F_OK) == 0
+                                  ? readManifest(manifestPath, error)
+                                  : std::nullopt;
+        if (previous) {
+            reading = readSweepConfigFile(options.configPath, model, previous->baseSeed);
+        } else if (options.shard.count > 1) {
+            std::fprintf(err, "dramolex-sweep: %s: the config has no seed, so its shards would draw different ones; "
+                              "set seed in the config or pass --seed\n", options.configPath.c_str());
+            return exitUsage;
+        } else {
+            std::fprintf(err, "dramolex-sweep: base seed %u (drawn from the system; --seed %u repeats this sweep)\n",
+                         reading.config.seed, reading.config.seed);
+        }
+    }
     if (!reading.errors.empty()) {
         for (const std::string& line : firstProblems(reading.errors)) std::fprintf(err, "dramolex-sweep: %s\n", line.c_str());
         return exitUsage;

@@ -7,12 +7,14 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "sweep/design_reader.h"
 #include "sweep/run_grid.h"
 
 namespace dramolex::sweep {
 namespace {
 
-constexpr std::string_view runLevelKeys = "rounds, burn_in, replications, seed, [parameters]";
+constexpr std::string_view runLevelKeys =
+    "rounds, burn_in, replications, seed, rounds_every, [parameters], zip, points, [[points]], [design]";
 constexpr std::string_view perRunKeys[] = {"rounds", "burn_in", "seed"};
 constexpr size_t maxPointErrors = 5;
 
@@ -20,18 +22,37 @@ class Reader {
 public:
     Reader(const std::string& fileName, const RunModel& model) : fileName_(fileName), model_(model) {}
 
-    void read(const toml::table& root)
+    void read(const toml::table& root, std::optional<uint32_t> seed)
     {
+        PointSources sources;
+        sources.zip = root.get("zip");
+        sources.points = root.get("points");
+        sources.design = root.get("design");
+        zipped_ = zippedKeys(sources.zip);
         for (const auto& [key, node] : root) {
             const std::string name(key.str());
             if (name == "parameters") readParameters(node);
             else if (name == "rounds") readRunLevel(node, name, config_.rounds);
             else if (name == "burn_in") readRunLevel(node, name, config_.burnIn);
             else if (name == "replications") readReplications(node);
+            else if (name == "rounds_every") readRoundsEvery(node);
             else if (name == "seed") readSeed(node);
+            else if (name == "zip" || name == "points" || name == "design") continue;  // read below, with the seed known
             else fail(node, "unknown key '" + name + "' (accepted: " + std::string(runLevelKeys) + ")");
         }
+        if (seed) config_.seed = *seed;
+        else if (!seedGiven_) {
+            config_.seed = systemSeed();
+            config_.seedDrawn = true;
+        }
         if (errors_.empty()) checkTotals();
+        if (errors_.empty() && (sources.zip || sources.points || sources.design)) {
+            PointHooks hooks;
+            hooks.fail = [this](const toml::node* node, const std::string& what) { fail(node, what); };
+            hooks.failText = [this](const std::string& what) { errors_.push_back(what); };
+            hooks.value = [this](const std::string& key, const toml::node& node) { return settingValue(key, node); };
+            readPoints(sources, fileName_, model_, config_, hooks);
+        }
         if (errors_.empty()) checkPoints();
     }
 
@@ -65,6 +86,15 @@ private:
         config_.replications = *value;
     }
 
+    void readRoundsEvery(const toml::node& node)
+    {
+        const auto value = node.value_exact<int64_t>();
+        if (!value) return fail(node, "rounds_every: expected an integer, got " + typeName(node));
+        if (*value < 1)
+            return fail(node, "rounds_every = " + std::to_string(*value) + ": out of range (accepted: 1 or more)");
+        config_.roundsEvery = *value;
+    }
+
     void readSeed(const toml::node& node)
     {
         const auto value = node.value_exact<int64_t>();
@@ -72,6 +102,7 @@ private:
         if (*value < 0 || *value > std::numeric_limits<uint32_t>::max())
             return fail(node, "seed = " + std::to_string(*value) + ": out of range (accepted: 0 to 4294967295)");
         config_.seed = static_cast<uint32_t>(*value);
+        seedGiven_ = true;
     }
 
     void readParameters(const toml::node& node)
@@ -107,7 +138,8 @@ private:
             if (list->empty()) return fail(node, key + ": an empty list gives no runs");
             for (const toml::node& element : *list) {
                 if (auto value = settingValue(*info, element)) {
-                    if (std::find(parameter.values.begin(), parameter.values.end(), *value) != parameter.values.end())
+                    const bool zipped = std::find(zipped_.begin(), zipped_.end(), key) != zipped_.end();
+                    if (!zipped && std::find(parameter.values.begin(), parameter.values.end(), *value) != parameter.values.end())
                         fail(element, key + ": " + settingText(*value) + " is listed twice");
                     else
                         parameter.values.push_back(std::move(*value));
@@ -117,6 +149,18 @@ private:
             parameter.values.push_back(std::move(*value));
         }
         config_.parameters.push_back(std::move(parameter));
+    }
+
+    // The same for a key named by a design, a points table or a zipped list.
+    std::optional<SettingValue> settingValue(const std::string& key, const toml::node& node)
+    {
+        const auto info = std::find_if(model_.parameters.begin(), model_.parameters.end(),
+                                       [&](const ParameterInfo& i) { return i.key == key; });
+        if (info == model_.parameters.end()) {
+            fail(node, "unknown key '" + key + "' (accepted: " + acceptedParameters() + ")");
+            return std::nullopt;
+        }
+        return settingValue(*info, node);
     }
 
     // The value of one setting as its type takes it (a switch also as true
@@ -207,12 +251,15 @@ private:
     const RunModel& model_;
     SweepConfig config_;
     std::vector<std::string> errors_;
+    bool seedGiven_ = false;
+    std::vector<std::string> zipped_;  // zipped lists may repeat a value
 };
 
 } // namespace
 
 uint64_t SweepConfig::points() const
 {
+    if (!pointList.empty()) return pointList.size();
     uint64_t count = 1;
     for (const Parameter& parameter : parameters) count *= parameter.values.size();
     return count;
@@ -240,16 +287,27 @@ std::string SweepConfig::canonicalJson() const
     whole["burn_in"] = burnIn;
     whole["replications"] = replications;
     whole["seed"] = seed;
+    if (roundsEvery != 1) whole["rounds_every"] = roundsEvery;
     whole["parameters"] = std::move(parametersJson);
+    if (!pointList.empty()) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const std::vector<Setting>& point : pointList) {
+            nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+            for (const Setting& setting : point) settings[setting.key] = json(setting.value);
+            list.push_back(std::move(settings));
+        }
+        whole["points"] = std::move(list);
+    }
     return whole.dump();
 }
 
-ConfigReading readSweepConfig(std::string_view text, const std::string& fileName, const RunModel& model)
+ConfigReading readSweepConfig(std::string_view text, const std::string& fileName, const RunModel& model,
+                              std::optional<uint32_t> seed)
 {
     Reader reader(fileName, model);
     try {
         const toml::table root = toml::parse(text, fileName);
-        reader.read(root);
+        reader.read(root, seed);
     } catch (const toml::parse_error& error) {
         const auto& where = error.source().begin;
         ConfigReading failed;
@@ -260,7 +318,7 @@ ConfigReading readSweepConfig(std::string_view text, const std::string& fileName
     return reader.result();
 }
 
-ConfigReading readSweepConfigFile(const std::string& path, const RunModel& model)
+ConfigReading readSweepConfigFile(const std::string& path, const RunModel& model, std::optional<uint32_t> seed)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -270,7 +328,7 @@ ConfigReading readSweepConfigFile(const std::string& path, const RunModel& model
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return readSweepConfig(text.str(), path, model);
+    return readSweepConfig(text.str(), path, model, seed);
 }
 
 } // namespace dramolex::sweep

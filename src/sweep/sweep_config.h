@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,16 @@ struct SweepConfig {
     int64_t rounds = 1000;
     int64_t burnIn = 0;
     int64_t replications = 1;
+    int64_t roundsEvery = 1;  // rounds.csv keeps the rounds whose number is a multiple of this
     uint32_t seed = 1;
+    bool seedDrawn = false;  // the config gave no seed, so it was drawn from the system
     std::vector<Parameter> parameters;  // in the order the file lists them
+    // Points given one by one ([[points]], a points file, zipped lists or a
+    // sampled design, see design_reader.h): when present they replace the
+    // grid; each holds every setting of its runs, [parameters] scalars first.
+    std::vector<std::vector<Setting>> pointList;
 
-    uint64_t points() const;  // grid points: the product of the lists' lengths
+    uint64_t points() const;  // the point list's length, or the product of the grid lists' lengths
     uint64_t runs() const { return points() * static_cast<uint64_t>(replications); }
 
     // The resolved config as compact JSON with keys in a fixed order; two
@@ -40,8 +47,11 @@ struct ConfigReading {
 
 // Reads a sweep config from TOML text. Every problem is reported, not just the
 // first: unknown keys, wrong types, values out of range (as the model checks
-// them), and grid points whose settings do not go together.
-ConfigReading readSweepConfig(std::string_view text, const std::string& fileName, const RunModel& model);
-ConfigReading readSweepConfigFile(const std::string& path, const RunModel& model);
+// them), and grid points whose settings do not go together. `seed` replaces
+// the file's seed; without either the base seed is drawn from the system.
+ConfigReading readSweepConfig(std::string_view text, const std::string& fileName, const RunModel& model,
+                              std::optional<uint32_t> seed = std::nullopt);
+ConfigReading readSweepConfigFile(const std::string& path, const RunModel& model,
+                                  std::optional<uint32_t> seed = std::nullopt);
 
 } // namespace dramolex::sweep

@@ -1,5 +1,6 @@
 #include "sweep/sweep_runner.h"
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "sweep/append_file.h"
 #include "sweep/manifest.h"
 #include "sweep/message_line.h"
+#include "sweep/point_stats.h"
 #include "sweep/progress_line.h"
 #include "sweep/run_csv.h"
 #include "sweep/run_grid.h"
@@ -74,13 +76,20 @@ struct Shared {
     std::string writeError;
 };
 
-void appendRoundsBlock(std::string& block, uint64_t run, const std::string& rows)
+// Keeps the rows whose round (the first cell) is a multiple of `every`.
+void appendRoundsBlock(std::string& block, uint64_t run, const std::string& rows, int64_t every)
 {
     const std::string prefix = std::to_string(run) + ",";
     size_t start = 0;
     while (start < rows.size()) {
         size_t end = rows.find('\n', start);
         if (end == std::string::npos) end = rows.size();
+        int64_t round = 0;
+        if (every > 1 && std::from_chars(rows.data() + start, rows.data() + end, round).ec == std::errc() &&
+            round % every != 0) {
+            start = end + 1;
+            continue;
+        }
         block += prefix;
         block.append(rows, start, end - start);
         block += '\n';
@@ -118,7 +127,7 @@ void work(const std::shared_ptr<Shared> shared, std::FILE* err)
         row.clear();
         s.format.appendRow(row, task, played.output.observables, played.seconds, ok);
         block.clear();
-        if (ok && task.recordRounds) appendRoundsBlock(block, run, played.output.rounds);
+        if (ok && task.recordRounds) appendRoundsBlock(block, run, played.output.rounds, s.config.roundsEvery);
 
         {
             std::lock_guard lock(s.mutex);
@@ -363,6 +372,9 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
         writeError = sortRunBlocks(paths.summary);
         if (writeError.empty() && options.roundsCsv) writeError = sortRunBlocks(paths.rounds);
     }
+    const std::string pointsPath = (fs::path(options.outDir) / "points.csv").string();
+    const bool writePoints = writeError.empty() && complete && shard.whole();
+    if (writePoints) writeError = writePointStats(paths.summary, pointsPath, model.parameters.size());
 
     manifest.runsDone = s.doneRows;
     manifest.runsFailed = s.failed;
@@ -376,6 +388,7 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
     };
     digest(paths.summaryName, paths.summary);
     if (options.roundsCsv) digest(paths.roundsName, paths.rounds);
+    if (writePoints && writeError.empty()) digest("points.csv", pointsPath);
     if (std::string why = writeManifest(paths.manifest, manifest, s.seeds); !why.empty() && writeError.empty())
         writeError = why;
 

@@ -28,7 +28,7 @@ TEST(SweepConfig, BadConfigsAreRefusedNamingFileLineKeyAndRange)
         const char* mustSay;
     };
     const Case cases[] = {
-        {"roundz = 5\n", "s.toml:1: unknown key 'roundz' (accepted: rounds, burn_in, replications, seed, [parameters])"},
+        {"roundz = 5\n", "s.toml:1: unknown key 'roundz' (accepted: rounds, burn_in, replications, seed, rounds_every, [parameters], zip, points, [[points]], [design])"},
         {"rounds = 5\n[parameters]\nagentz = 3\n", "s.toml:3: parameters: unknown key 'agentz' (accepted: agents, memory, groups, rule, replacement)"},
         {"rounds = \"many\"\n", "s.toml:1: rounds: expected an integer, got a string"},
         {"rounds = -1\n", "s.toml:1: rounds = -1: out of range (accepted: 0 to 1000000)"},

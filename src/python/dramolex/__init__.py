@@ -18,9 +18,21 @@ from . import _core
 from ._game import Game
 from ._runs import RunResult, run
 from ._settings import SETTING_KEYS
+from ._aggregate import aggregate
 from ._sweep import SweepFailed, SweepInterrupted, sweep
 
-__all__ = ["Game", "RunResult", "SETTING_KEYS", "SweepFailed", "SweepInterrupted", "live", "run", "sweep", "plots"]
+__all__ = [
+    "Game",
+    "RunResult",
+    "SETTING_KEYS",
+    "SweepFailed",
+    "SweepInterrupted",
+    "aggregate",
+    "live",
+    "run",
+    "sweep",
+    "plots",
+]
 __version__ = _core.__version__
 
 if TYPE_CHECKING:  # for type checkers only: plots and live are imported when first used (see below)

@@ -12,10 +12,12 @@ from __future__ import annotations
 import concurrent.futures
 import functools
 import io
+import json
 import os
 import re
 from typing import Any, Dict, List, Mapping, Optional, Tuple, Union
 
+import numpy as np
 import pandas as pd
 
 from . import _core
@@ -73,9 +75,9 @@ def _plan(text, name):
     return _core.SweepPlan(text, name)
 
 
-def _checked_plan(config, text, name):
+def _checked_plan(config, text, name, make=_plan):
     try:
-        return _plan(text, name)
+        return make(text, name)
     except ValueError as error:
         if isinstance(config, (str, os.PathLike)):
             raise
@@ -100,6 +102,7 @@ def _table(plan, played: Dict[int, Tuple[str, List[Tuple[int, str]]]]) -> pd.Dat
     for start in sorted(played):
         failures.update(played[start][1])
     table.attrs["failures"] = failures
+    table.attrs["seed"] = plan.seed
     return table
 
 
@@ -155,9 +158,30 @@ def _version() -> str:
     return __version__
 
 
+def _points_text(points):
+    """[[points]] tables for a DataFrame of points: one row per point, one column per setting."""
+    lines = []
+    for row_number, row in enumerate(points.itertuples(index=False)):
+        lines.append("[[points]]")
+        for key, value in zip(points.columns, row):
+            where = f"points row {row_number}, column '{key}'"
+            if isinstance(value, (bool, np.bool_)):
+                lines.append(f"{key} = {'true' if value else 'false'}")
+            elif isinstance(value, str):
+                lines.append(f"{key} = {json.dumps(value)}")
+            elif value is None or pd.isna(value):
+                raise ValueError(f"{where}: missing value")
+            elif isinstance(value, (int, np.integer)) or float(value).is_integer():
+                lines.append(f"{key} = {int(value)}")
+            else:
+                raise ValueError(f"{where}: {value} is not a whole number")
+    return "\n".join(lines) + "\n"
+
+
 def sweep(
     config: Config,
     *,
+    points: Optional[pd.DataFrame] = None,
     executor: Optional[concurrent.futures.Executor] = None,
     batch_seconds: float = 1.0,
     progress: Progress = False,
@@ -172,6 +196,12 @@ def sweep(
     least about this long. progress: True shows a tqdm bar; a function is
     called as progress(done, total, rate, seconds_left) each time a task
     ends (runs finished, runs in all, runs a second, estimated seconds left).
+    points: a DataFrame with one row per point and one column per setting,
+    played instead of a grid (the config's [parameters] may then hold single
+    values only).
+
+    A config without seed gets one drawn from the system; df.attrs["seed"]
+    holds the base seed either way, so a study can be repeated.
 
     The columns are summary.csv's (run, replication, seed, the parameters, the
     observables, seconds, status), one row per run in run order. A run that
@@ -189,6 +219,15 @@ def sweep(
     check_executor(executor)
     check_progress(progress)
     text, name = _config_text(config)
+    if points is not None:
+        if not isinstance(points, pd.DataFrame):
+            raise ValueError("points: expected a DataFrame with one column per setting")
+        text = text.rstrip("\n") + "\n" + _points_text(points)
+    # Not from the cache: a config without seed draws a new one each time.
+    plan = _checked_plan(config, text, name, make=_core.SweepPlan)
+    if plan.seed_drawn:
+        # Every task rebuilds the plan from the text, so the drawn seed is written into it.
+        text = f"seed = {plan.seed}\n" + text
     plan = _checked_plan(config, text, name)
     ranges = batches(_run_works(plan), seconds_per_unit(), batch_seconds)
     played: Dict[int, Tuple[str, List[Tuple[int, str]]]] = {}
