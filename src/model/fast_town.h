@@ -73,8 +73,7 @@ private:
     FastTown(int32_t numAgents, int32_t grouperPercent, int32_t avgAge, int32_t numGroups, uint32_t seed,
              const ModelOptions& options, random::Ziggurat* fixedNormal);
     void createAgents();
-    void newAgent(int32_t slot);
-    void newborns(size_t word, uint64_t born);
+    void newborns(size_t word, uint64_t born, detail::AfterEach afterEach = {});
     int32_t herd();
     int32_t leaderStep();
     int32_t groupStep();

@@ -51,27 +51,13 @@ void FastTown::learn(int32_t result)
 {
     detail::Learning learning(columns, uniform, options, scratch);
     detail::LearningTotals totals;
-    int32_t firstScalar = 0;
     // Scores and capital move by at most 1 a round from at most 100, so
     // before the limit no sum of 16 scores leaves 32 bits and no value
     // saturates: the vector pass needs no overflow checks.
-    if (detail::blockPassBuilt() && roundsPlayed < vectorRoundLimit) {
-        const int32_t fullWords = numAgents / detail::AgentColumns::laneBits;
-        detail::learnBlocks(columns, learning, options, decisions.data(), fullWords, result, sti, totals);
-        firstScalar = fullWords * detail::AgentColumns::laneBits;
-    }
-    for (int32_t i = firstScalar; i < numAgents; ++i) {
-        const auto slot = static_cast<size_t>(i);
-        const bool won =
-            static_cast<int32_t>(bitOf(decisions[detail::AgentColumns::wordOf(i)], static_cast<uint32_t>(i) % 64)) ==
-            result;
-        totals.avgScoreSum += learning.learn(i, result, sti, won);
-        totals.bestRecord = std::max(totals.bestRecord, columns.record[slot]);
-        if (columns.groupIndex[slot] != Agent::noGroup) {
-            totals.groupedCapital += columns.capital[slot];
-        } else {
-            totals.ungroupedCapital += columns.capital[slot];
-        }
+    if (roundsPlayed < vectorRoundLimit) {
+        detail::learnBlocks(columns, learning, options, decisions.data(), result, sti, totals);
+    } else {
+        learning.learnAll(decisions.data(), result, sti, totals);
     }
     const int32_t groupedCount = 1 + detail::countOnes(columns.grouped.data(), columns.grouped.size());
     report.capitalGap =
