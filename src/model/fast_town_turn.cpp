@@ -51,6 +51,7 @@ void FastTown::learn(int32_t result)
 {
     detail::Learning learning(columns, uniform, options, scratch);
     detail::LearningTotals totals;
+    totals.capitalTotals = numGroups != 1;
     // Scores and capital move by at most 1 a round from at most 100, so
     // before the limit no sum of 16 scores leaves 32 bits and no value
     // saturates: the vector pass needs no overflow checks.

@@ -42,6 +42,19 @@ public:
         }
     }
 
+    // rand() % 2 of the next count draws (count at most 64), the first in bit 0.
+    uint64_t parities(int count)
+    {
+        uint64_t bits = 0;
+        int i = 0;
+        while (i < count) {
+            if (next_ == bufferLength) refill();
+            const int end = next_ + (count - i) < bufferLength ? next_ + (count - i) : bufferLength;
+            for (; next_ < end; ++next_, ++i) bits |= static_cast<uint64_t>((values_[next_] >> 1) & 1) << i;
+        }
+        return bits;
+    }
+
     // rand() % k, the only way the model reduces a draw.
     int32_t below(int32_t k) { return rand() % k; }
 

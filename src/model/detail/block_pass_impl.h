@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <type_traits>
 
+#if defined(__BMI2__) || defined(__AVX512F__)
+#include <immintrin.h>
+#endif
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
@@ -53,6 +57,9 @@ int32_t decideOwnSides(const AgentColumns& a, int32_t sti, uint64_t* __restrict 
 
 // The helpers below are always inlined, so no vector crosses a call boundary.
 #pragma GCC diagnostic ignored "-Wpsabi"
+// GCC 12's AVX-512 max intrinsics start from an "undefined" vector that its
+// flow analysis reports as uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace {
 
@@ -135,9 +142,167 @@ uint64_t ageWord(int32_t* age, const int32_t* lifeSpan)
     return reached;
 }
 
+// Bits of bits deposited, lowest first, into the set bits of mask: bit i of
+// bits goes to the i-th lowest set bit of mask.
+DRAMOLEX_INLINE uint64_t deposit(uint64_t bits, uint64_t mask)
+{
+#if defined(__BMI2__)
+    return _pdep_u64(bits, mask);
+#else
+    uint64_t out = 0;
+    for (uint64_t m = mask; m != 0; m &= m - 1, bits >>= 1) out |= (bits & 1) != 0 ? m & (~m + 1) : 0;
+    return out;
+#endif
+}
+
+using Long16 = int64_t __attribute__((vector_size(128)));
+
+DRAMOLEX_INLINE int64_t total(Long16 v)
+{
+    int64_t sum = 0;
+    for (int j = 0; j < chunk; ++j) sum += v[j];
+    return sum;
+}
+
+// The learning step of the standard game: two slots, the best current score
+// played, no replacement. Nothing but a tie draws, so per word the pass
+// updates both rows, capital and record in lanes, and the played slot is the
+// word of "slot 1 ahead" plus, in the tied lanes, the low bits of the next
+// draws deposited in agent order. Both scores start at 100 and move by one a
+// round, so their sum is even and the truncated average is exactly half of it.
+void learnTwoBest(AgentColumns& a, Learning& learning, const uint64_t* decisions, int32_t result, int32_t sti,
+                  LearningTotals& totals)
+{
+    const int32_t words = a.words;
+    const auto tail = static_cast<uint32_t>(a.numAgents) % 64;
+    const uint64_t flip = result != 0 ? 0 : ~uint64_t{0};
+    const uint64_t* plane0 = a.plane(sti, 0);
+    const uint64_t* plane1 = a.plane(sti, 1);
+    uint64_t* played0 = a.playedPlane(0);
+    uint64_t* played1 = a.playedPlane(1);
+    int32_t* row0 = a.scoreRow(0);
+    int32_t* row1 = a.scoreRow(1);
+    Lane16 best = splat(totals.bestRecord);
+    Long16 pairSum = {};
+    Long16 groupedSum = {};
+    Long16 ungroupedSum = {};
+    const bool capitalTotals = totals.capitalTotals;
+
+    auto pass = [&](int32_t w, auto partial) __attribute__((always_inline)) {
+        const size_t base = static_cast<size_t>(w) * 64;
+        const uint64_t live = partial ? (uint64_t{1} << tail) - 1 : ~uint64_t{0};
+        const uint64_t right0 = plane0[w] ^ flip;
+        const uint64_t right1 = plane1[w] ^ flip;
+        const uint64_t won = decisions[w] ^ flip;
+        const uint64_t inGroup = a.grouped[static_cast<size_t>(w)];
+        uint64_t ahead = 0;
+        uint64_t tied = 0;
+        Lane16 pairs = {};
+        Lane16 groupedCapital = {};
+        Lane16 ungroupedCapital = {};
+#if defined(__AVX512F__)
+        // The same in AVX-512 masks: a bit word is a lane mask as it stands.
+        const __m512i unit = _mm512_set1_epi32(1);
+        const __m512i two = _mm512_set1_epi32(2);
+        __m512i bestLanes = _mm512_loadu_si512(&best);
+        __m512i pairLanes = _mm512_setzero_si512();
+#pragma GCC unroll 4
+        for (int c = 0; c < chunks; ++c) {
+            const size_t at = base + static_cast<size_t>(c * chunk);
+            const int shift = c * chunk;
+            const auto alive = static_cast<__mmask16>(live >> shift);
+            const __m512i down0 = _mm512_sub_epi32(_mm512_loadu_si512(row0 + at), unit);
+            const __m512i down1 = _mm512_sub_epi32(_mm512_loadu_si512(row1 + at), unit);
+            const __m512i s0 = _mm512_mask_add_epi32(down0, static_cast<__mmask16>(right0 >> shift), down0, two);
+            const __m512i s1 = _mm512_mask_add_epi32(down1, static_cast<__mmask16>(right1 >> shift), down1, two);
+            _mm512_storeu_si512(row0 + at, s0);
+            _mm512_storeu_si512(row1 + at, s1);
+            int32_t* capitalAt = a.capital.data() + at;
+            const __m512i down = _mm512_sub_epi32(_mm512_loadu_si512(capitalAt), unit);
+            const __m512i capital = _mm512_mask_add_epi32(down, static_cast<__mmask16>(won >> shift), down, two);
+            _mm512_storeu_si512(capitalAt, capital);
+            if (capitalTotals) {
+                Lane16 lanes;
+                __builtin_memcpy(&lanes, &capital, sizeof lanes);
+                const Lane16 grouped = expand(static_cast<uint32_t>(inGroup >> shift));
+                groupedCapital += lanes & grouped;
+                ungroupedCapital += lanes & ~grouped & (partial ? expand(static_cast<uint32_t>(live >> shift)) : splat(-1));
+            }
+            const __m512i top = _mm512_max_epi32(s0, s1);
+            int32_t* recordAt = a.record.data() + at;
+            const __m512i record = _mm512_loadu_si512(recordAt);
+            const __m512i nowRecord = _mm512_mask_max_epi32(record, alive, record, top);
+            _mm512_storeu_si512(recordAt, nowRecord);
+            bestLanes = _mm512_max_epi32(bestLanes, nowRecord);
+            pairLanes = _mm512_mask_add_epi32(pairLanes, alive, pairLanes, _mm512_add_epi32(s0, s1));
+            ahead |= static_cast<uint64_t>(_mm512_cmpgt_epi32_mask(s1, s0)) << shift;
+            tied |= static_cast<uint64_t>(_mm512_cmpeq_epi32_mask(s1, s0)) << shift;
+        }
+        __builtin_memcpy(&best, &bestLanes, sizeof best);
+        __builtin_memcpy(&pairs, &pairLanes, sizeof pairs);
+#else
+#pragma GCC unroll 4
+        for (int c = 0; c < chunks; ++c) {
+            const size_t at = base + static_cast<size_t>(c * chunk);
+            const int shift = c * chunk;
+            const Lane16 alive = partial ? expand(static_cast<uint32_t>(live >> shift)) : splat(-1);
+            // Right: -1 - 2 * (-1) = +1; wrong: -1.
+            const Lane16 s0 = load(row0 + at) - 1 - (expand(static_cast<uint32_t>(right0 >> shift)) << 1);
+            const Lane16 s1 = load(row1 + at) - 1 - (expand(static_cast<uint32_t>(right1 >> shift)) << 1);
+            store(row0 + at, s0);
+            store(row1 + at, s1);
+            int32_t* capitalAt = a.capital.data() + at;
+            const Lane16 capital = load(capitalAt) - 1 - (expand(static_cast<uint32_t>(won >> shift)) << 1);
+            store(capitalAt, capital);
+            if (capitalTotals) {
+                const Lane16 grouped = expand(static_cast<uint32_t>(inGroup >> shift));
+                groupedCapital += capital & grouped;
+                ungroupedCapital += capital & ~grouped & alive;
+            }
+            const Lane16 top = s1 > s0 ? s1 : s0;
+            int32_t* recordAt = a.record.data() + at;
+            const Lane16 record = load(recordAt);
+            const Lane16 nowRecord = ((top > record) & alive) ? top : record;
+            store(recordAt, nowRecord);
+            best = nowRecord > best ? nowRecord : best;
+            pairs += (s0 + s1) & alive;
+            ahead |= static_cast<uint64_t>(gather(s1 > s0)) << shift;
+            tied |= static_cast<uint64_t>(gather(s1 == s0)) << shift;
+        }
+#endif
+        tied &= live;
+        const uint64_t second = tied != 0 ? deposit(learning.drawParities(__builtin_popcountll(tied)), tied) : 0;
+        const uint64_t one = (ahead & live) | second;
+        played1[w] = one;
+        played0[w] = live & ~one;
+        int32_t* slotAt = a.playedSlot.data() + base;
+#pragma GCC unroll 4
+        for (int c = 0; c < chunks; ++c) store(slotAt + c * chunk, -expand(static_cast<uint32_t>(one >> (c * chunk))));
+        // Four chunks of values below 2^27 stay within 32 bits per lane.
+        pairSum += __builtin_convertvector(pairs, Long16);
+        if (capitalTotals) {
+            groupedSum += __builtin_convertvector(groupedCapital, Long16);
+            ungroupedSum += __builtin_convertvector(ungroupedCapital, Long16);
+        }
+    };
+    const int32_t whole = tail != 0 ? words - 1 : words;
+    for (int32_t w = 0; w < whole; ++w) pass(w, std::false_type{});
+    if (tail != 0) pass(whole, std::true_type{});
+    int32_t bestRecord = totals.bestRecord;
+    for (int j = 0; j < chunk; ++j) bestRecord = std::max(bestRecord, best[j]);
+    totals.bestRecord = bestRecord;
+    totals.avgScoreSum += total(pairSum) / 2;
+    totals.groupedCapital += total(groupedSum);
+    totals.ungroupedCapital += total(ungroupedSum);
+}
+
 void learnBlocks(AgentColumns& a, Learning& learning, const ModelOptions& options, const uint64_t* decisions,
                  int32_t result, int32_t sti, LearningTotals& totals)
 {
+    if (a.numStrategies == 2 && options.rule == Rule::best && !options.replacement) {
+        learnTwoBest(a, learning, decisions, result, sti, totals);
+        return;
+    }
     const int32_t words = a.words;
     const auto tail = static_cast<uint32_t>(a.numAgents) % 64;
     const uint64_t flip = result != 0 ? 0 : ~uint64_t{0};

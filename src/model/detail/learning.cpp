@@ -183,6 +183,8 @@ void Learning::learnAll(const uint64_t* decisions, int32_t result, int32_t sti, 
     }
 }
 
+uint64_t Learning::drawParities(int count) { return uniform.parities(count); }
+
 int32_t Learning::average(int32_t agent) const
 {
     int64_t sum = 0;

@@ -15,6 +15,8 @@ struct LearningTotals {
     int32_t bestRecord = 0;
     int64_t groupedCapital = 0;
     int64_t ungroupedCapital = 0;
+    // Whether the capital sums are needed (with one group the gap is 0).
+    bool capitalTotals = true;
 };
 
 // A call made after each newborn's draws (see Learning::drawNewborns).
@@ -69,6 +71,10 @@ public:
     // order, with top[j] and tied[j] for agent 64w+j: the draws are taken in
     // one block. Only for a word in which no other agent draws.
     void playTied(size_t w, uint64_t ties, const int32_t* top, const int32_t* tied);
+
+    // The low bits of the next count draws (count at most 64), the first in
+    // bit 0: the slot each of count agents tied on two slots plays.
+    uint64_t drawParities(int count);
 
     // Sum of the agent's scores divided by the number of slots, truncated.
     int32_t average(int32_t agent) const;
