@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/agent.h"
 #include "model/detail/block_pass.h"
 #include "model/detail/learning.h"
 #include "model/group.h"
@@ -38,7 +37,7 @@ FastTown::FastTown(int32_t agentCount, int32_t percentGroupers, int32_t lifeSpan
     : avgAge(lifeSpan), numAgents(agentCount), numGroups(groupCount), grouperPercent(percentGroupers), options(modelOptions),
       uniform(seed), sharedNormal(modelOptions.lifespans == LifeSpans::seeded ? nullptr : fixedNormal),
       ownNormal(modelOptions.lifespans == LifeSpans::seeded ? random::Ziggurat::seededFor(seed) : random::Ziggurat{}),
-      capitalLimit(Group{}.getCapitalLimit())
+      capitalLimit(rules::groupCapitalLimit)
 {
     createAgents();
 }
@@ -49,9 +48,9 @@ void FastTown::newborns(size_t word, uint64_t born, detail::AfterEach afterEach)
 {
     for (uint64_t m = born; m != 0; m &= m - 1) {
         const auto slot = static_cast<int32_t>(word * 64) + __builtin_ctzll(m);
-        columns.capital[static_cast<size_t>(slot)] = 100;
+        columns.capital[static_cast<size_t>(slot)] = rules::initialCapital;
         columns.age[static_cast<size_t>(slot)] = 0;
-        columns.setGroupIndex(slot, Agent::noGroup);
+        columns.setGroupIndex(slot, rules::noGroup);
     }
     detail::Learning(columns, uniform, options, scratch).drawNewborns(word, born, afterEach);
     // The life spans come from the normal generator, which the strategies'
@@ -62,8 +61,8 @@ void FastTown::newborns(size_t word, uint64_t born, detail::AfterEach afterEach)
             columns.lifeSpan[slot] = -1;
         } else {
             random::Ziggurat& z = normal();
-            z.zigset(Agent::lifeSpanSeed);
-            columns.lifeSpan[slot] = Agent::lifeSpanFrom(z.rnor(), avgAge);
+            z.zigset(rules::lifeSpanSeed);
+            columns.lifeSpan[slot] = rules::lifeSpanFrom(z.rnor(), avgAge);
         }
     }
 }
@@ -73,7 +72,7 @@ void FastTown::createAgents()
     columns.resize(numAgents, options.strategies, options.memory);
     decisions.assign(static_cast<size_t>(columns.words), 0);
     groups.assign(static_cast<size_t>(numGroups), Group{});
-    memberGroup.assign(static_cast<size_t>(numAgents), Agent::noGroup);
+    memberGroup.assign(static_cast<size_t>(numAgents), rules::noGroup);
     // A word of 64 agents at a time, so each bit plane is written once per
     // word; each agent's grouper draws still follow its strategies' draws.
     struct Grouping {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "model/agent.h"
 #include "model/detail/block_pass.h"
 #include "model/detail/learning.h"
 #include "model/fast_town.h"
@@ -69,7 +68,7 @@ void FastTown::learn(int32_t result)
 
 int32_t FastTown::herd()
 {
-    return uniform.below(10) < 2 ? leaderStep() : groupStep();
+    return uniform.below(rules::herdingDraw) < rules::leaderChance ? leaderStep() : groupStep();
 }
 
 int32_t FastTown::leaderStep()
@@ -78,7 +77,8 @@ int32_t FastTown::leaderStep()
     const auto richest = static_cast<int32_t>(std::max_element(capital, capital + numAgents) - capital);
     const auto richestDecision = static_cast<int32_t>(
         bitOf(decisions[detail::AgentColumns::wordOf(richest)], static_cast<uint32_t>(richest) % 64));
-    const int32_t target = uniform.below(10) < 5 ? 1 - richestDecision : richestDecision;
+    const int32_t target =
+        uniform.below(rules::herdingDraw) < rules::oppositeTargetChance ? 1 - richestDecision : richestDecision;
 
     // One draw per agent whose side differs from the target, in agent order.
     const size_t words = decisions.size();
@@ -99,7 +99,7 @@ int32_t FastTown::leaderStep()
         uint64_t switching = 0;
         while (differs != 0) {
             const uint64_t lowest = differs & (~differs + 1);
-            switching |= *draw++ % 10 < 6 ? lowest : 0;
+            switching |= *draw++ % rules::herdingDraw < rules::switchChance ? lowest : 0;
             differs ^= lowest;
         }
         decisions[w] = target == 1 ? decisions[w] | switching : decisions[w] & ~switching;
@@ -135,7 +135,9 @@ int32_t FastTown::groupStep()
             members &= members - 1;
             const size_t slot = w * 64 + j;
             const Group& group = groups[static_cast<size_t>(columns.groupIndex[slot])];
-            const int32_t proposal = *draw++ % 10 < 1 ? group.getOppositeSuggestion() : group.get_suggestion();
+            const int32_t proposal = *draw++ % rules::herdingDraw < rules::oppositeSuggestionChance
+                                         ? group.getOppositeSuggestion()
+                                         : group.get_suggestion();
             const double capital = static_cast<float>(columns.capital[slot]);
             if (capital < static_cast<double>(capitalLimit)) {
                 word = (word & ~(uint64_t{1} << j)) | (static_cast<uint64_t>(proposal) << j);

@@ -4,20 +4,11 @@
 #include <limits>
 
 #include "model/detail/block_pass.h"
+#include "model/detail/saturating.h"
+#include "model/population_rules.h"
 
 namespace dramolex::model::detail {
 
-namespace {
-
-constexpr int32_t initialScore = 100;
-
-int32_t saturatingStep(int32_t value, bool up)
-{
-    if (up) return value == std::numeric_limits<int32_t>::max() ? value : value + 1;
-    return value == std::numeric_limits<int32_t>::min() ? value : value - 1;
-}
-
-} // namespace
 
 void Learning::drawNewborns(size_t w, uint64_t newborns, AfterEach afterEach)
 {
@@ -38,8 +29,8 @@ void Learning::drawNewborns(size_t w, uint64_t newborns, AfterEach afterEach)
         uniform.take(draws.data(), perNewborn);
         foldSides(bits.data(), draw, sides, j);
         const auto agent = static_cast<int32_t>(w * AgentColumns::laneBits) + j;
-        for (int32_t s = 0; s < slots; ++s) a.score(s, agent) = initialScore;
-        a.record[static_cast<size_t>(agent)] = initialScore;
+        for (int32_t s = 0; s < slots; ++s) a.score(s, agent) = rules::initialScore;
+        a.record[static_cast<size_t>(agent)] = rules::initialScore;
         a.setPlayed(agent, chooses ? draw[sides] % slots : 0);
         if (afterEach.call != nullptr) afterEach.call(afterEach.context, agent);
     }
@@ -59,7 +50,7 @@ void Learning::redraw(int32_t agent, int32_t slot)
     draws.resize(count);
     uniform.take(draws.data(), count);
     for (int32_t h = 0; h < a.numIndices; ++h) a.setSide(agent, slot, h, draws[static_cast<size_t>(h)] & 1);
-    a.score(slot, agent) = initialScore;
+    a.score(slot, agent) = rules::initialScore;
 }
 
 void Learning::choosePlayed(int32_t agent)
@@ -175,7 +166,7 @@ void Learning::learnAll(const uint64_t* decisions, int32_t result, int32_t sti, 
         const bool won = ((decisions[AgentColumns::wordOf(i)] & AgentColumns::bitOf(i)) != 0) == (result != 0);
         totals.avgScoreSum += learn(i, result, sti, won);
         totals.bestRecord = std::max(totals.bestRecord, a.record[slot]);
-        if (a.groupIndex[slot] != -1) {
+        if (a.groupIndex[slot] != rules::noGroup) {
             totals.groupedCapital += a.capital[slot];
         } else {
             totals.ungroupedCapital += a.capital[slot];
