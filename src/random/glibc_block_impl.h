@@ -4,6 +4,13 @@
 // Not a header to include anywhere else.
 #include "random/glibc_random.h"
 
+#if defined(__AVX512F__)
+#include <immintrin.h>
+// GCC 12's AVX-512 rotation intrinsic starts from an "undefined" vector that
+// its flow analysis reports as uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace dramolex::random::DRAMOLEX_KERNEL_TARGET {
 
 namespace {
@@ -28,10 +35,34 @@ void fill(uint32_t* v, int from, int to)
 
 } // namespace
 
+#if defined(__AVX512F__)
+// Sixteen lanes with the seven-term form, the last 48 values kept in three
+// registers: every term is a lane rotation of two of them, so no load waits
+// for a store just made. Needs from >= 48 and to - from a multiple of 16.
+void fill16(uint32_t* v, int from, int to)
+{
+    __m512i c = _mm512_loadu_si512(v + from - 48);  // values n-48 .. n-33
+    __m512i a = _mm512_loadu_si512(v + from - 32);  // n-32 .. n-17
+    __m512i b = _mm512_loadu_si512(v + from - 16);  // n-16 .. n-1
+    for (int n = from; n < to; n += 16) {
+        const __m512i near = _mm512_add_epi32(_mm512_alignr_epi32(b, a, 14), _mm512_alignr_epi32(b, a, 1));
+        const __m512i mid = _mm512_add_epi32(_mm512_alignr_epi32(a, c, 14), _mm512_alignr_epi32(a, c, 11));
+        const __m512i far = _mm512_add_epi32(_mm512_add_epi32(_mm512_alignr_epi32(a, c, 8), _mm512_alignr_epi32(a, c, 5)),
+                                             _mm512_alignr_epi32(a, c, 2));
+        const __m512i next = _mm512_add_epi32(_mm512_add_epi32(near, mid), far);
+        _mm512_storeu_si512(v + n, next);
+        c = a;
+        a = b;
+        b = next;
+    }
+}
+#endif
+
 void fillBlock(uint32_t* values, int from, int to)
 {
 #if defined(__AVX512F__)
-    fill<16>(values, from, to);
+    static_assert(GlibcRandom::blockHistory >= 48 && GlibcRandom::blockValues % 16 == 0);
+    fill16(values, from, to);
 #else
     fill<8>(values, from, to);
 #endif

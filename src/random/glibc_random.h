@@ -15,6 +15,9 @@ namespace dramolex::random {
 // block generator, which keeps the per-draw cost to a load and a shift.
 class GlibcRandom {
 public:
+    // Values kept from the previous block, and values per block.
+    static constexpr int blockHistory = 48;
+    static constexpr int blockValues = 4096;
     static constexpr int32_t maxValue = 2147483647;
 
     explicit GlibcRandom(uint32_t seed = 1) { srand(seed); }
@@ -65,8 +68,8 @@ private:
     // Each block is computed from the history values before it, in vector
     // lanes (see glibc_block_impl.h: the nearest term is 18 back, the furthest
     // 46).
-    static constexpr int history = 48;
-    static constexpr int blockLength = 4096;
+    static constexpr int history = blockHistory;
+    static constexpr int blockLength = blockValues;
     static constexpr int bufferLength = history + blockLength;
 
     void refill();
