@@ -55,6 +55,8 @@ void standardSizes(benchmark::internal::Benchmark* b)
     b->Args({101, 5})->Args({101, 10})->Args({101, 14})->Args({1001, 10})->Args({16347, 10})->Args({1000000, 10});
 }
 BENCHMARK(BM_StandardGame<FastTown>)->Apply(standardSizes)->Unit(benchmark::kMicrosecond);
+// Ten million agents, with memory 5 to keep the side planes at 80 MB.
+BENCHMARK(BM_StandardGame<FastTown>)->Args({10000000, 5})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardGame<Town>)->Args({101, 10})->Args({16347, 10})->Unit(benchmark::kMicrosecond);
 
 // The standard game written straightforwardly for comparison: one object per
