@@ -13,8 +13,8 @@ namespace dramolex::model::rules {
 // the research front ends accept any size that memory allows.
 constexpr int32_t maxAgents = 16348;
 
-constexpr int32_t noMortality = -1;  // average life span meaning "agents never die"
-constexpr int32_t noGroup = -1;      // group index of an agent in no group
+constexpr int32_t noMortality = -1; // average life span meaning "agents never die"
+constexpr int32_t noGroup = -1; // group index of an agent in no group
 constexpr int32_t initialScore = 100;
 constexpr int32_t initialCapital = 100;
 

@@ -41,14 +41,14 @@ void fill(uint32_t* v, int from, int to)
 // for a store just made. Needs from >= 48 and to - from a multiple of 16.
 void fill16(uint32_t* v, int from, int to)
 {
-    __m512i c = _mm512_loadu_si512(v + from - 48);  // values n-48 .. n-33
-    __m512i a = _mm512_loadu_si512(v + from - 32);  // n-32 .. n-17
-    __m512i b = _mm512_loadu_si512(v + from - 16);  // n-16 .. n-1
+    __m512i c = _mm512_loadu_si512(v + from - 48); // values n-48 .. n-33
+    __m512i a = _mm512_loadu_si512(v + from - 32); // n-32 .. n-17
+    __m512i b = _mm512_loadu_si512(v + from - 16); // n-16 .. n-1
     for (int n = from; n < to; n += 16) {
         const __m512i near = _mm512_add_epi32(_mm512_alignr_epi32(b, a, 14), _mm512_alignr_epi32(b, a, 1));
         const __m512i mid = _mm512_add_epi32(_mm512_alignr_epi32(a, c, 14), _mm512_alignr_epi32(a, c, 11));
-        const __m512i far = _mm512_add_epi32(_mm512_add_epi32(_mm512_alignr_epi32(a, c, 8), _mm512_alignr_epi32(a, c, 5)),
-                                             _mm512_alignr_epi32(a, c, 2));
+        const __m512i far = _mm512_add_epi32(
+            _mm512_add_epi32(_mm512_alignr_epi32(a, c, 8), _mm512_alignr_epi32(a, c, 5)), _mm512_alignr_epi32(a, c, 2));
         const __m512i next = _mm512_add_epi32(_mm512_add_epi32(near, mid), far);
         _mm512_storeu_si512(v + n, next);
         c = a;

@@ -14,16 +14,22 @@ constexpr std::array<Target, 1> built = {Target::baseline};
 
 } // namespace
 
-std::span<const Target> builtTargets() { return built; }
+std::span<const Target> builtTargets()
+{
+    return built;
+}
 
 bool processorRuns(Target target)
 {
 #if DRAMOLEX_TARGET_CLONES
     __builtin_cpu_init();
     switch (target) {
-    case Target::x86_64_v4: return __builtin_cpu_supports("x86-64-v4") != 0;
-    case Target::x86_64_v3: return __builtin_cpu_supports("x86-64-v3") != 0;
-    case Target::baseline: return true;
+    case Target::x86_64_v4:
+        return __builtin_cpu_supports("x86-64-v4") != 0;
+    case Target::x86_64_v3:
+        return __builtin_cpu_supports("x86-64-v3") != 0;
+    case Target::baseline:
+        return true;
     }
     return false;
 #else
@@ -42,9 +48,12 @@ Target bestTarget()
 const char* targetName(Target target)
 {
     switch (target) {
-    case Target::x86_64_v4: return "x86-64-v4";
-    case Target::x86_64_v3: return "x86-64-v3";
-    case Target::baseline: return "baseline";
+    case Target::x86_64_v4:
+        return "x86-64-v4";
+    case Target::x86_64_v3:
+        return "x86-64-v3";
+    case Target::baseline:
+        return "baseline";
     }
     return "unknown";
 }

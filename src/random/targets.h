@@ -10,9 +10,9 @@
 namespace dramolex::random {
 
 enum class Target : uint8_t {
-    x86_64_v4,  // AVX-512
-    x86_64_v3,  // AVX2, BMI2
-    baseline,   // whatever the build's default instruction set is
+    x86_64_v4, // AVX-512
+    x86_64_v3, // AVX2, BMI2
+    baseline, // whatever the build's default instruction set is
 };
 
 // Targets compiled into this program, best first; baseline is always there.

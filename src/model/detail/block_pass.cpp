@@ -22,11 +22,15 @@ const Kernels* kernelsOf(random::Target target)
 {
     switch (target) {
 #if DRAMOLEX_TARGET_CLONES
-    case random::Target::x86_64_v4: return &v4::kernels;
-    case random::Target::x86_64_v3: return &v3::kernels;
+    case random::Target::x86_64_v4:
+        return &v4::kernels;
+    case random::Target::x86_64_v3:
+        return &v3::kernels;
 #endif
-    case random::Target::baseline: return &baseline::kernels;
-    default: return nullptr;
+    case random::Target::baseline:
+        return &baseline::kernels;
+    default:
+        return nullptr;
     }
 }
 
@@ -42,11 +46,17 @@ Active& active()
     return a;
 }
 
-const Kernels& use() { return *active().kernels.load(std::memory_order_relaxed); }
+const Kernels& use()
+{
+    return *active().kernels.load(std::memory_order_relaxed);
+}
 
 } // namespace
 
-random::Target kernelTarget() { return active().target.load(std::memory_order_relaxed); }
+random::Target kernelTarget()
+{
+    return active().target.load(std::memory_order_relaxed);
+}
 
 bool useKernelTargetForTesting(random::Target target)
 {
@@ -57,16 +67,25 @@ bool useKernelTargetForTesting(random::Target target)
     return true;
 }
 
-bool blockPassBuilt() { return DRAMOLEX_SIMD != 0; }
+bool blockPassBuilt()
+{
+    return DRAMOLEX_SIMD != 0;
+}
 
 int32_t decideOwnSides(const AgentColumns& a, int32_t sti, uint64_t* decisions)
 {
     return use().decideOwnSides(a, sti, decisions);
 }
 
-int32_t countOnes(const uint64_t* words, size_t count) { return use().countOnes(words, count); }
+int32_t countOnes(const uint64_t* words, size_t count)
+{
+    return use().countOnes(words, count);
+}
 
-uint64_t ageWord(int32_t* age, const int32_t* lifeSpan) { return use().ageWord(age, lifeSpan); }
+uint64_t ageWord(int32_t* age, const int32_t* lifeSpan)
+{
+    return use().ageWord(age, lifeSpan);
+}
 
 void foldSides(uint64_t* bits, const int32_t* draws, size_t count, int lane)
 {
