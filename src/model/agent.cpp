@@ -6,7 +6,7 @@
 namespace dramolex::model {
 
 Agent::Agent(random::GlibcRandom& uniform, const ModelOptions& options)
-    : strategies(StrategySet::drawn(uniform, options.strategies, options.memory, options.replacement)),
+    : strategies(detail::StrategySet::drawn(uniform, options.strategies, options.memory, options.replacement)),
       rule(options.rule)
 {
     if (rule == Rule::best) playHighestScore(uniform);
@@ -17,15 +17,6 @@ Agent::Agent(int32_t avgAge, random::GlibcRandom& uniform, random::Ziggurat& nor
 {
     normal.zigset(lifeSpanSeed);
     lifeSpan = lifeSpanFrom(normal.rnor(), avgAge);
-}
-
-int32_t Agent::lifeSpanFrom(float z, int32_t avgAge)
-{
-    float v = static_cast<float>(static_cast<double>(z) * 5.0);
-    v = static_cast<float>(static_cast<double>(v) + static_cast<double>(static_cast<float>(avgAge)));
-    if (v > 100.0f) return 100;
-    if (v < 1.0f) return 1;
-    return static_cast<int32_t>(v);
 }
 
 void Agent::updateRecord()

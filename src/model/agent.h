@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "model/model_options.h"
-#include "model/saturating.h"
+#include "model/population_rules.h"
+#include "model/detail/saturating.h"
 #include "model/strategy.h"
-#include "model/strategy_set.h"
+#include "model/detail/strategy_set.h"
 #include "random/glibc_random.h"
 
 namespace dramolex::random {
@@ -25,8 +26,8 @@ class alignas(64) Agent {
 public:
     // Strategies of an agent of the default model.
     static constexpr int numStrategies = ModelOptions::defaultStrategies;
-    static constexpr int32_t noGroup = -1;
-    static constexpr uint32_t lifeSpanSeed = 1684623u;
+    static constexpr int32_t noGroup = rules::noGroup;
+    static constexpr uint32_t lifeSpanSeed = rules::lifeSpanSeed;
 
     // Immortal agent: options.strategies strategies of 2^options.memory
     // draws each, then, under the best rule, the draw that picks the played
@@ -55,8 +56,8 @@ public:
     int32_t tellResult(int32_t result, int32_t STI, random::GlibcRandom& uniform)
     {
         // The default shape is compiled with its constants; others read theirs.
-        return strategies.hasDefaultShape() ? learn<StrategySet::defaultShape>(result, STI, uniform)
-                                            : learn<StrategySet::anyShape>(result, STI, uniform);
+        return strategies.hasDefaultShape() ? learn<detail::StrategySet::defaultShape>(result, STI, uniform)
+                                            : learn<detail::StrategySet::anyShape>(result, STI, uniform);
     }
 
     int32_t getCapital() const { return capital; }
@@ -82,15 +83,15 @@ public:
     }
 
     // Life span from a standard normal variate, rounded as single precision.
-    static int32_t lifeSpanFrom(float z, int32_t avgAge);
+    static int32_t lifeSpanFrom(float z, int32_t avgAge) { return rules::lifeSpanFrom(z, avgAge); }
 
 private:
-    template <StrategySet::Shape S>
+    template <detail::StrategySet::Shape S>
     int32_t learn(int32_t result, int32_t STI, random::GlibcRandom& uniform)
     {
         const int32_t won = decision == result ? 1 : 0;
-        capital = saturatingStep(capital, won == 1);
-        const StrategySet::Outcome scored = strategies.score<S>(result, STI, bestScore);
+        capital = detail::saturatingStep(capital, won == 1);
+        const detail::StrategySet::Outcome scored = strategies.score<S>(result, STI, bestScore);
         if (scored.anyNegative() && (S.replaces || strategies.replaces())) strategies.replaceFailed(uniform);
         if (rule == Rule::best) {
             playHighestScore(uniform);
@@ -110,11 +111,11 @@ private:
     int32_t lifeSpan = -1;
     int32_t groupIndex = noGroup;
     int32_t decision = 0;
-    int32_t capital = 100;
+    int32_t capital = rules::initialCapital;
     int32_t bestScore = Strategy::initialScore;
     int32_t bestIndex = 0;
     int32_t avgScore = 0;
-    StrategySet strategies;
+    detail::StrategySet strategies;
     Rule rule = Rule::record;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/agent.h"
 #include "model/detail/block_pass.h"
 #include "model/detail/learning.h"
 #include "model/group.h"
@@ -38,27 +37,22 @@ FastTown::FastTown(int32_t agentCount, int32_t percentGroupers, int32_t lifeSpan
     : avgAge(lifeSpan), numAgents(agentCount), numGroups(groupCount), grouperPercent(percentGroupers), options(modelOptions),
       uniform(seed), sharedNormal(modelOptions.lifespans == LifeSpans::seeded ? nullptr : fixedNormal),
       ownNormal(modelOptions.lifespans == LifeSpans::seeded ? random::Ziggurat::seededFor(seed) : random::Ziggurat{}),
-      capitalLimit(Group{}.getCapitalLimit())
+      capitalLimit(rules::groupCapitalLimit)
 {
     createAgents();
 }
 
 bool FastTown::vectorPassBuilt() { return detail::blockPassBuilt(); }
 
-void FastTown::newAgent(int32_t slot)
-{
-    newborns(detail::AgentColumns::wordOf(slot), detail::AgentColumns::bitOf(slot));
-}
-
-void FastTown::newborns(size_t word, uint64_t born)
+void FastTown::newborns(size_t word, uint64_t born, detail::AfterEach afterEach)
 {
     for (uint64_t m = born; m != 0; m &= m - 1) {
         const auto slot = static_cast<int32_t>(word * 64) + __builtin_ctzll(m);
-        columns.capital[static_cast<size_t>(slot)] = 100;
+        columns.capital[static_cast<size_t>(slot)] = rules::initialCapital;
         columns.age[static_cast<size_t>(slot)] = 0;
-        columns.setGroupIndex(slot, Agent::noGroup);
+        columns.setGroupIndex(slot, rules::noGroup);
     }
-    detail::Learning(columns, uniform, options, scratch).drawNewborns(word, born);
+    detail::Learning(columns, uniform, options, scratch).drawNewborns(word, born, afterEach);
     // The life spans come from the normal generator, which the strategies'
     // draws do not touch, so they may follow in a second loop.
     for (uint64_t m = born; m != 0; m &= m - 1) {
@@ -67,8 +61,8 @@ void FastTown::newborns(size_t word, uint64_t born)
             columns.lifeSpan[slot] = -1;
         } else {
             random::Ziggurat& z = normal();
-            z.zigset(Agent::lifeSpanSeed);
-            columns.lifeSpan[slot] = Agent::lifeSpanFrom(z.rnor(), avgAge);
+            z.zigset(rules::lifeSpanSeed);
+            columns.lifeSpan[slot] = rules::lifeSpanFrom(z.rnor(), avgAge);
         }
     }
 }
@@ -78,20 +72,32 @@ void FastTown::createAgents()
     columns.resize(numAgents, options.strategies, options.memory);
     decisions.assign(static_cast<size_t>(columns.words), 0);
     groups.assign(static_cast<size_t>(numGroups), Group{});
-    memberGroup.assign(static_cast<size_t>(numAgents), Agent::noGroup);
-    const int32_t quota = numAgents * grouperPercent / 100;
-    int32_t grouped = 0;
-    for (int32_t i = 0; i < numAgents; ++i) {
-        newAgent(i);
-        const int32_t r = uniform.below(100);
-        if (r < grouperPercent && grouped < quota) {
-            const int32_t g = uniform.below(numGroups);
-            columns.setGroupIndex(i, g);
-            memberGroup[static_cast<size_t>(i)] = g;
-            memberSlots.push_back(i);
-            ++grouped;
+    memberGroup.assign(static_cast<size_t>(numAgents), rules::noGroup);
+    // A word of 64 agents at a time, so each bit plane is written once per
+    // word; each agent's grouper draws still follow its strategies' draws.
+    struct Grouping {
+        FastTown* town;
+        int32_t quota;
+        int32_t grouped = 0;
+        static void draw(void* context, int32_t i)
+        {
+            auto& self = *static_cast<Grouping*>(context);
+            FastTown& t = *self.town;
+            const int32_t r = t.uniform.below(100);
+            if (r < t.grouperPercent && self.grouped < self.quota) {
+                const int32_t g = t.uniform.below(t.numGroups);
+                t.columns.setGroupIndex(i, g);
+                t.memberGroup[static_cast<size_t>(i)] = g;
+                t.memberSlots.push_back(i);
+                ++self.grouped;
+            }
         }
+    } grouping{this, static_cast<int32_t>(int64_t{numAgents} * grouperPercent / 100)};
+    for (size_t w = 0; w < decisions.size(); ++w) {
+        const int lanes = std::min(64, numAgents - static_cast<int32_t>(w * 64));
+        newborns(w, lanes == 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1, {&Grouping::draw, &grouping});
     }
+    const int32_t grouped = grouping.grouped;
     groupedAlive = grouped;
 }
 
@@ -102,14 +108,10 @@ void FastTown::popControl()
         const size_t base = w * 64;
         const int lanes = std::min(64, numAgents - static_cast<int32_t>(base));
         int32_t* age = columns.age.data() + base;
-        uint64_t born = 0;
-        if (lanes == 64) {
-            born = detail::ageWord(age, columns.lifeSpan.data() + base);
-        } else {
-            for (int j = 0; j < lanes; ++j) {
-                if (++age[j] == columns.lifeSpan[base + static_cast<size_t>(j)]) born |= uint64_t{1} << j;
-            }
-        }
+        // Padding lanes age too but have no life span (-1), so they never die;
+        // the mask only guards a wrapped age.
+        const uint64_t live = lanes == 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1;
+        const uint64_t born = detail::ageWord(age, columns.lifeSpan.data() + base) & live;
         if (born != 0) {
             groupedAlive -= __builtin_popcountll(born & columns.grouped[w]);
             deaths += __builtin_popcountll(born);

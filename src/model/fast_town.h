@@ -7,6 +7,7 @@
 #include "model/detail/learning.h"
 #include "model/group.h"
 #include "model/model_options.h"
+#include "model/population_rules.h"
 #include "model/round_report.h"
 #include "random/glibc_random.h"
 #include "random/ziggurat.h"
@@ -19,8 +20,9 @@ namespace dramolex::model {
 // against; this is the class runs use.
 class FastTown {
 public:
-    static constexpr int32_t noMortality = -1;
-    static constexpr int32_t maxAgents = 16348;
+    static constexpr int32_t noMortality = rules::noMortality;
+    // The desktop program's limit; the population itself takes any size.
+    static constexpr int32_t maxAgents = rules::maxAgents;
 
     FastTown(int32_t numAgents, int32_t grouperPercent, int32_t avgAge, int32_t numGroups, uint32_t seed);
     FastTown(int32_t numAgents, int32_t grouperPercent, int32_t avgAge, int32_t numGroups, uint32_t seed,
@@ -73,8 +75,7 @@ private:
     FastTown(int32_t numAgents, int32_t grouperPercent, int32_t avgAge, int32_t numGroups, uint32_t seed,
              const ModelOptions& options, random::Ziggurat* fixedNormal);
     void createAgents();
-    void newAgent(int32_t slot);
-    void newborns(size_t word, uint64_t born);
+    void newborns(size_t word, uint64_t born, detail::AfterEach afterEach = {});
     int32_t herd();
     int32_t leaderStep();
     int32_t groupStep();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "model/agent.h"
 #include "model/detail/block_pass.h"
 #include "model/detail/learning.h"
 #include "model/fast_town.h"
@@ -51,27 +50,14 @@ void FastTown::learn(int32_t result)
 {
     detail::Learning learning(columns, uniform, options, scratch);
     detail::LearningTotals totals;
-    int32_t firstScalar = 0;
+    totals.capitalTotals = numGroups != 1;
     // Scores and capital move by at most 1 a round from at most 100, so
     // before the limit no sum of 16 scores leaves 32 bits and no value
     // saturates: the vector pass needs no overflow checks.
-    if (detail::blockPassBuilt() && roundsPlayed < vectorRoundLimit) {
-        const int32_t fullWords = numAgents / detail::AgentColumns::laneBits;
-        detail::learnBlocks(columns, learning, options, decisions.data(), fullWords, result, sti, totals);
-        firstScalar = fullWords * detail::AgentColumns::laneBits;
-    }
-    for (int32_t i = firstScalar; i < numAgents; ++i) {
-        const auto slot = static_cast<size_t>(i);
-        const bool won =
-            static_cast<int32_t>(bitOf(decisions[detail::AgentColumns::wordOf(i)], static_cast<uint32_t>(i) % 64)) ==
-            result;
-        totals.avgScoreSum += learning.learn(i, result, sti, won);
-        totals.bestRecord = std::max(totals.bestRecord, columns.record[slot]);
-        if (columns.groupIndex[slot] != Agent::noGroup) {
-            totals.groupedCapital += columns.capital[slot];
-        } else {
-            totals.ungroupedCapital += columns.capital[slot];
-        }
+    if (roundsPlayed < vectorRoundLimit) {
+        detail::learnBlocks(columns, learning, options, decisions.data(), result, sti, totals);
+    } else {
+        learning.learnAll(decisions.data(), result, sti, totals);
     }
     const int32_t groupedCount = 1 + detail::countOnes(columns.grouped.data(), columns.grouped.size());
     report.capitalGap =
@@ -82,7 +68,7 @@ void FastTown::learn(int32_t result)
 
 int32_t FastTown::herd()
 {
-    return uniform.below(10) < 2 ? leaderStep() : groupStep();
+    return uniform.below(rules::herdingDraw) < rules::leaderChance ? leaderStep() : groupStep();
 }
 
 int32_t FastTown::leaderStep()
@@ -91,7 +77,8 @@ int32_t FastTown::leaderStep()
     const auto richest = static_cast<int32_t>(std::max_element(capital, capital + numAgents) - capital);
     const auto richestDecision = static_cast<int32_t>(
         bitOf(decisions[detail::AgentColumns::wordOf(richest)], static_cast<uint32_t>(richest) % 64));
-    const int32_t target = uniform.below(10) < 5 ? 1 - richestDecision : richestDecision;
+    const int32_t target =
+        uniform.below(rules::herdingDraw) < rules::oppositeTargetChance ? 1 - richestDecision : richestDecision;
 
     // One draw per agent whose side differs from the target, in agent order.
     const size_t words = decisions.size();
@@ -112,7 +99,7 @@ int32_t FastTown::leaderStep()
         uint64_t switching = 0;
         while (differs != 0) {
             const uint64_t lowest = differs & (~differs + 1);
-            switching |= *draw++ % 10 < 6 ? lowest : 0;
+            switching |= *draw++ % rules::herdingDraw < rules::switchChance ? lowest : 0;
             differs ^= lowest;
         }
         decisions[w] = target == 1 ? decisions[w] | switching : decisions[w] & ~switching;
@@ -148,7 +135,9 @@ int32_t FastTown::groupStep()
             members &= members - 1;
             const size_t slot = w * 64 + j;
             const Group& group = groups[static_cast<size_t>(columns.groupIndex[slot])];
-            const int32_t proposal = *draw++ % 10 < 1 ? group.getOppositeSuggestion() : group.get_suggestion();
+            const int32_t proposal = *draw++ % rules::herdingDraw < rules::oppositeSuggestionChance
+                                         ? group.getOppositeSuggestion()
+                                         : group.get_suggestion();
             const double capital = static_cast<float>(columns.capital[slot]);
             if (capital < static_cast<double>(capitalLimit)) {
                 word = (word & ~(uint64_t{1} << j)) | (static_cast<uint64_t>(proposal) << j);

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "model/population_rules.h"
+
 namespace dramolex::model {
 
 class Agent;
@@ -64,7 +66,7 @@ private:
 
     int32_t suggestion = 0;
     // Above every reachable capital, so every member may take a suggestion.
-    float capitalLimit = std::numeric_limits<float>::infinity();
+    float capitalLimit = rules::groupCapitalLimit;
     int32_t oppositeSuggestion = 0;
     int32_t richestDecision = 0;
     std::vector<int32_t> members;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "model/saturating.h"
+#include "model/detail/saturating.h"
 #include "random/glibc_random.h"
 
 namespace dramolex::model {
@@ -33,6 +33,6 @@ Strategy::Strategy(std::vector<uint64_t> decisions, int32_t score, int32_t memor
     words_.resize(wordsFor(memory));
 }
 
-void Strategy::updateScore(int32_t result, int32_t STI) { score_ = saturatingStep(score_, getDecision(STI) == result); }
+void Strategy::updateScore(int32_t result, int32_t STI) { score_ = detail::saturatingStep(score_, getDecision(STI) == result); }
 
 } // namespace dramolex::model

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/model_options.h"
+#include "model/population_rules.h"
 
 namespace dramolex::random {
 class GlibcRandom;
@@ -16,7 +17,7 @@ namespace dramolex::model {
 // virtual score. The sides are packed into bits: bit STI holds the side for STI.
 class Strategy {
 public:
-    static constexpr int32_t initialScore = 100;
+    static constexpr int32_t initialScore = rules::initialScore;
 
     // 2^memory draws of rand() % 2, for history index 0 upwards.
     explicit Strategy(random::GlibcRandom& uniform, int32_t memory = ModelOptions::defaultMemory);

@@ -57,7 +57,7 @@ void Town::createGroups(int32_t numGrps)
 
 void Town::createAgents(int32_t count)
 {
-    const int32_t quota = count * grouperPercent / 100;
+    const auto quota = static_cast<int32_t>(int64_t{count} * grouperPercent / 100);
     int32_t grouped = 0;
     agents_.reserve(static_cast<size_t>(count));
     memberGroup.assign(static_cast<size_t>(count), Agent::noGroup);

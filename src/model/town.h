@@ -8,6 +8,7 @@
 #include "model/agent.h"
 #include "model/group.h"
 #include "model/model_options.h"
+#include "model/population_rules.h"
 #include "model/round_report.h"
 #include "random/glibc_random.h"
 #include "random/ziggurat.h"
@@ -20,11 +21,12 @@ namespace dramolex::model {
 // spans are fixed; with seeded life spans the population owns that as well).
 class Town {
 public:
-    static constexpr int32_t noMortality = -1;
-    static constexpr int32_t maxAgents = 16348;
+    static constexpr int32_t noMortality = rules::noMortality;
+    // The desktop program's limit; the population itself takes any size.
+    static constexpr int32_t maxAgents = rules::maxAgents;
 
     // Values must lie in the ranges the parameter window enforces:
-    // numAgents 1..16348, grouperPercent 0..100, avgAge -1 or 1..100,
+    // numAgents at least 1, grouperPercent 0..100, avgAge -1 or 1..100,
     // numGroups 1..max(1, numAgents / 2); options in the ranges of ModelOptions.
     // The default model with life spans from the process-wide normal generator.
     Town(int32_t numAgents, int32_t grouperPercent, int32_t avgAge, int32_t numGroups, uint32_t seed);

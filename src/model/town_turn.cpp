@@ -56,7 +56,7 @@ const pass_graph& Town::turn()
 // new side-1 count.
 int32_t Town::herd()
 {
-    return uniform.below(10) < 2 ? leaderStep() : groupStep();
+    return uniform.below(rules::herdingDraw) < rules::leaderChance ? leaderStep() : groupStep();
 }
 
 int32_t Town::leaderStep()
@@ -72,7 +72,8 @@ int32_t Town::leaderStep()
         }
     }
     const int32_t richestDecision = agents_[richest].getDecision();
-    const int32_t target = uniform.below(10) < 5 ? (richestDecision == 1 ? 0 : 1) : richestDecision;
+    const int32_t target = uniform.below(rules::herdingDraw) < rules::oppositeTargetChance ? (richestDecision == 1 ? 0 : 1)
+                                                                                          : richestDecision;
 
     // One draw per agent whose decision differs from the target, in order.
     herdDraws.resize(static_cast<size_t>(target == 1 ? numAgents - sideOne : sideOne));
@@ -84,7 +85,7 @@ int32_t Town::leaderStep()
         // is a coin toss the processor cannot predict.
         const int32_t decision = agent.getDecision();
         const bool differs = decision != target;
-        const bool switches = differs && *draw % 10 < 6;
+        const bool switches = differs && *draw % rules::herdingDraw < rules::switchChance;
         draw += differs;
         agent.setDecision(switches ? target : decision);
         sideOne += switches ? target : decision;
@@ -106,7 +107,9 @@ int32_t Town::groupStep()
             const Group& group = groups_[static_cast<size_t>(agent.getGroupIndex())];
             // Selects rather than branches: the draw and the comparison are
             // unpredictable. A NaN limit fails the comparison, so the decision stays.
-            const int32_t proposal = *draw++ % 10 < 1 ? group.getOppositeSuggestion() : group.get_suggestion();
+            const int32_t proposal = *draw++ % rules::herdingDraw < rules::oppositeSuggestionChance
+                                         ? group.getOppositeSuggestion()
+                                         : group.get_suggestion();
             const double capital = static_cast<float>(agent.getCapital());
             const bool mayTake = capital < static_cast<double>(group.getCapitalLimit());
             agent.setDecision(mayTake ? proposal : agent.getDecision());

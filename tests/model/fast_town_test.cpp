@@ -8,8 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "model/detail/block_pass.h"
 #include "model/round_rules.h"
 #include "model/town.h"
+#include "random/targets.h"
 #include "random/ziggurat.h"
 
 namespace {
@@ -20,6 +22,7 @@ using dramolex::model::ModelOptions;
 using dramolex::model::pass_graph;
 using dramolex::model::Rule;
 using dramolex::model::Town;
+using dramolex::random::Target;
 using dramolex::random::Ziggurat;
 
 struct Config {
@@ -106,7 +109,9 @@ void playAndCompare(const Config& c)
             << "round " << round;
         // Agent state every round early on, then now and then: a slip in the
         // rare paths shows up in the reports within a few rounds anyway.
-        if (round <= 20 || round % 97 == 0 || round == c.rounds) {
+        // (Large populations: the first rounds and the last only.)
+        const int early = c.agents > 100'000 ? 2 : 20;
+        if (round <= early || (round % 97 == 0 && c.agents <= 100'000) || round == c.rounds) {
             ASSERT_TRUE(sameAgents(town, fast)) << "after round " << round;
         }
     }
@@ -117,9 +122,27 @@ TEST(FastTown, BuildsTheVectorPassExactlyWhenAsked)
     EXPECT_EQ(FastTown::vectorPassBuilt(), DRAMOLEX_EXPECT_VECTOR_PASS != 0);
 }
 
+// Every comparison below runs once per compiled instruction-set target. A
+// target this processor cannot execute is reported as skipped, by name.
+class FastTownOnTarget : public ::testing::TestWithParam<Target> {
+protected:
+    void SetUp() override
+    {
+        if (!dramolex::random::processorRuns(GetParam())) {
+            GTEST_SKIP() << "this processor does not run " << dramolex::random::targetName(GetParam());
+        }
+        ASSERT_TRUE(dramolex::model::detail::useKernelTargetForTesting(GetParam()));
+        ASSERT_EQ(dramolex::model::detail::kernelTarget(), GetParam());
+    }
+    void TearDown() override
+    {
+        dramolex::model::detail::useKernelTargetForTesting(dramolex::random::bestTarget());
+    }
+};
+
 // Populations around the word size, where the vector pass and the scalar
 // remainder meet, with and without herding and mortality.
-TEST(FastTown, MatchesTheReferenceAroundWholeWords)
+TEST_P(FastTownOnTarget, MatchesTheReferenceAroundWholeWords)
 {
     for (const int32_t agents : {1, 2, 3, 5, 63, 64, 65, 127, 128, 129, 191}) {
         playAndCompare({agents, 0, -1, 1, 11u + static_cast<uint32_t>(agents), 150});
@@ -142,7 +165,7 @@ ModelOptions randomOptions(std::mt19937& pick, int32_t maxMemory)
 
 // Many random configurations: every parameter and every model option across
 // its range (the default model in a third of them).
-TEST(FastTown, MatchesTheReferenceOnRandomConfigurations)
+TEST_P(FastTownOnTarget, MatchesTheReferenceOnRandomConfigurations)
 {
     std::mt19937 pick(20261211);
     auto between = [&pick](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(pick); };
@@ -160,7 +183,7 @@ TEST(FastTown, MatchesTheReferenceOnRandomConfigurations)
 }
 
 // Each option on its own against the default model, around whole words.
-TEST(FastTown, MatchesTheReferenceForEachOption)
+TEST_P(FastTownOnTarget, MatchesTheReferenceForEachOption)
 {
     ModelOptions best;
     best.rule = Rule::best;
@@ -188,7 +211,7 @@ TEST(FastTown, MatchesTheReferenceForEachOption)
 
 // Long runs: strategies fall below zero and are replaced, records keep
 // moving, grouped agents die out under mortality.
-TEST(FastTown, MatchesTheReferenceOverLongRuns)
+TEST_P(FastTownOnTarget, MatchesTheReferenceOverLongRuns)
 {
     playAndCompare({65, 0, -1, 1, 99u, 6000});
     playAndCompare({130, 60, 40, 5, 3u, 4000});
@@ -206,7 +229,7 @@ TEST(FastTown, MatchesTheReferenceOverLongRuns)
 
 // The vector pass hands over to the scalar path after a fixed number of
 // rounds; the rounds on either side of the hand-over match the reference.
-TEST(FastTown, HandsOverToTheScalarPathSeamlessly)
+TEST_P(FastTownOnTarget, HandsOverToTheScalarPathSeamlessly)
 {
     Ziggurat referenceNormal, kernelNormal;
     Town town(200, 50, 30, 4, 4242u, referenceNormal);
@@ -222,7 +245,7 @@ TEST(FastTown, HandsOverToTheScalarPathSeamlessly)
     }
 }
 
-TEST(FastTown, FullSizePopulationWithHerdingAndMortality)
+TEST_P(FastTownOnTarget, FullSizePopulationWithHerdingAndMortality)
 {
     // The parameters of the stored golden log.
     playAndCompare({61, 60, 20, 3, 20261211u, 250});
@@ -235,5 +258,43 @@ TEST(FastTown, FullSizePopulationWithHerdingAndMortality)
     standard.replacement = false;
     playAndCompare({FastTown::maxAgents, 0, -1, 1, 3u, 40, standard});
 }
+
+// Populations far beyond the desktop's limit: the kernel has no bound of its
+// own. A million agents in optimised builds; under the sanitizers a smaller
+// population that still spans hundreds of words.
+TEST_P(FastTownOnTarget, MatchesTheReferenceBeyondTheDesktopLimit)
+{
+#if defined(NDEBUG)
+    constexpr int32_t agents = 1'000'000;
+    constexpr int rounds = 200;
+#else
+    constexpr int32_t agents = 40'001;
+    constexpr int rounds = 120;
+#endif
+    ModelOptions standard;
+    standard.memory = 3;
+    standard.strategies = 2;
+    standard.rule = Rule::best;
+    standard.replacement = false;
+    playAndCompare({agents, 0, -1, 1, 31u, rounds, standard});
+    playAndCompare({agents / 4 + 37, 20, 40, 100, 32u, rounds / 4});
+}
+
+TEST(FastTown, RunsTheBestTargetThisProcessorSupports)
+{
+    EXPECT_EQ(dramolex::model::detail::kernelTarget(), dramolex::random::bestTarget());
+    const auto built = dramolex::random::builtTargets();
+    ASSERT_FALSE(built.empty());
+    EXPECT_EQ(built.back(), Target::baseline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FastTownOnTarget,
+                         ::testing::ValuesIn(dramolex::random::builtTargets().begin(),
+                                             dramolex::random::builtTargets().end()),
+                         [](const ::testing::TestParamInfo<Target>& target) {
+                             std::string name = dramolex::random::targetName(target.param);
+                             for (char& c : name) c = c == '-' ? '_' : c;
+                             return name;
+                         });
 
 } // namespace

@@ -1,24 +1,16 @@
 #include "model/detail/learning.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "model/detail/block_pass.h"
+#include "model/detail/saturating.h"
+#include "model/population_rules.h"
 
 namespace dramolex::model::detail {
 
-namespace {
 
-constexpr int32_t initialScore = 100;
-
-int32_t saturatingStep(int32_t value, bool up)
-{
-    if (up) return value == std::numeric_limits<int32_t>::max() ? value : value + 1;
-    return value == std::numeric_limits<int32_t>::min() ? value : value - 1;
-}
-
-} // namespace
-
-void Learning::drawNewborns(size_t w, uint64_t newborns)
+void Learning::drawNewborns(size_t w, uint64_t newborns, AfterEach afterEach)
 {
     const int32_t slots = a.numStrategies;
     const int32_t indices = a.numIndices;
@@ -29,24 +21,23 @@ void Learning::drawNewborns(size_t w, uint64_t newborns)
     const size_t perNewborn = sides + (chooses ? 1 : 0);
     std::vector<int32_t>& draws = scratch.draws;
     std::vector<uint64_t>& bits = scratch.bits;
-    draws.resize(perNewborn * static_cast<size_t>(__builtin_popcountll(newborns)));
-    uniform.take(draws.data(), draws.size());
+    draws.resize(perNewborn);
     bits.assign(sides, 0);
     const int32_t* draw = draws.data();
     for (uint64_t m = newborns; m != 0; m &= m - 1) {
         const int j = __builtin_ctzll(m);
+        uniform.take(draws.data(), perNewborn);
         foldSides(bits.data(), draw, sides, j);
         const auto agent = static_cast<int32_t>(w * AgentColumns::laneBits) + j;
-        for (int32_t s = 0; s < slots; ++s) a.score(s, agent) = initialScore;
-        a.record[static_cast<size_t>(agent)] = initialScore;
+        for (int32_t s = 0; s < slots; ++s) a.score(s, agent) = rules::initialScore;
+        a.record[static_cast<size_t>(agent)] = rules::initialScore;
         a.setPlayed(agent, chooses ? draw[sides] % slots : 0);
-        draw += perNewborn;
+        if (afterEach.call != nullptr) afterEach.call(afterEach.context, agent);
     }
     // Draw k of a newborn is slot k / indices, history index k % indices.
-    uint64_t* words = a.sideWords(w, 0);
     for (int32_t h = 0; h < indices; ++h) {
         for (int32_t s = 0; s < slots; ++s) {
-            uint64_t& word = words[static_cast<size_t>(h) * static_cast<size_t>(slots) + static_cast<size_t>(s)];
+            uint64_t& word = a.plane(h, s)[w];
             word = (word & ~newborns) | bits[static_cast<size_t>(s) * static_cast<size_t>(indices) + static_cast<size_t>(h)];
         }
     }
@@ -59,7 +50,7 @@ void Learning::redraw(int32_t agent, int32_t slot)
     draws.resize(count);
     uniform.take(draws.data(), count);
     for (int32_t h = 0; h < a.numIndices; ++h) a.setSide(agent, slot, h, draws[static_cast<size_t>(h)] & 1);
-    a.score(slot, agent) = initialScore;
+    a.score(slot, agent) = rules::initialScore;
 }
 
 void Learning::choosePlayed(int32_t agent)
@@ -117,9 +108,10 @@ void Learning::playTied(size_t w, uint64_t ties, const int32_t* top, const int32
             playedSlot[j] = slot;
             second |= static_cast<uint64_t>(slot) << j;
         }
-        uint64_t* planes = a.playedWords(w);
-        planes[0] = (planes[0] & ~ties) | (ties & ~second);
-        planes[1] = (planes[1] & ~ties) | second;
+        uint64_t& first = a.playedPlane(0)[w];
+        uint64_t& other = a.playedPlane(1)[w];
+        first = (first & ~ties) | (ties & ~second);
+        other = (other & ~ties) | second;
         return;
     }
     for (uint64_t m = ties; m != 0; m &= m - 1) {
@@ -166,6 +158,23 @@ int32_t Learning::learn(int32_t agent, int32_t result, int32_t sti, bool won)
     finish(agent);
     return average(agent);
 }
+
+void Learning::learnAll(const uint64_t* decisions, int32_t result, int32_t sti, LearningTotals& totals)
+{
+    for (int32_t i = 0; i < a.numAgents; ++i) {
+        const auto slot = static_cast<size_t>(i);
+        const bool won = ((decisions[AgentColumns::wordOf(i)] & AgentColumns::bitOf(i)) != 0) == (result != 0);
+        totals.avgScoreSum += learn(i, result, sti, won);
+        totals.bestRecord = std::max(totals.bestRecord, a.record[slot]);
+        if (a.groupIndex[slot] != rules::noGroup) {
+            totals.groupedCapital += a.capital[slot];
+        } else {
+            totals.ungroupedCapital += a.capital[slot];
+        }
+    }
+}
+
+uint64_t Learning::drawParities(int count) { return uniform.parities(count); }
 
 int32_t Learning::average(int32_t agent) const
 {

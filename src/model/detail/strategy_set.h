@@ -6,11 +6,11 @@
 #include <limits>
 #include <vector>
 
-#include "model/score_lanes.h"
+#include "model/detail/score_lanes.h"
 #include "model/strategy.h"
 #include "random/glibc_random.h"
 
-namespace dramolex::model {
+namespace dramolex::model::detail {
 
 // The strategies of one agent, stored side by side.
 //
@@ -184,4 +184,4 @@ private:
     std::vector<uint8_t> packed_;
 };
 
-} // namespace dramolex::model
+} // namespace dramolex::model::detail

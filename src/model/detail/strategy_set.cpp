@@ -1,10 +1,11 @@
-#include "model/strategy_set.h"
+#include "model/detail/strategy_set.h"
 
 #include <utility>
 
-#include "model/saturating.h"
+#include "model/detail/saturating.h"
+#include "model/population_rules.h"
 
-namespace dramolex::model {
+namespace dramolex::model::detail {
 
 StrategySet StrategySet::drawn(random::GlibcRandom& uniform, int32_t count, int32_t memory, bool replaces)
 {
@@ -41,8 +42,8 @@ StrategySet StrategySet::drawn(random::GlibcRandom& uniform, int32_t count, int3
             }
         }
     }
-    for (int32_t i = 0; i < count; ++i) set.scores_[static_cast<size_t>(i)] = Strategy::initialScore;
-    set.sum_ = static_cast<int64_t>(count) * Strategy::initialScore;
+    for (int32_t i = 0; i < count; ++i) set.scores_[static_cast<size_t>(i)] = rules::initialScore;
+    set.sum_ = static_cast<int64_t>(count) * rules::initialScore;
     return set;
 }
 
@@ -82,7 +83,7 @@ void StrategySet::redraw(int32_t index, random::GlibcRandom& uniform)
 {
     const int32_t entries = int32_t{1} << memory_;
     for (int32_t sti = 0; sti < entries; ++sti) setSide(index, sti, uniform.below(2) == 1);
-    setScore(index, Strategy::initialScore);
+    setScore(index, rules::initialScore);
 }
 
 uint32_t StrategySet::highestSlots() const
@@ -139,4 +140,4 @@ void StrategySet::setSide(int32_t index, int32_t STI, bool one)
     byte = static_cast<uint8_t>(one ? (byte | mask) : (byte & ~mask));
 }
 
-} // namespace dramolex::model
+} // namespace dramolex::model::detail

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace dramolex::model {
+namespace dramolex::model::detail {
 
 // Capital and scores move by one per round. After about 2^31 rounds they
 // would leave the int32 range; they stop at its ends instead.
@@ -18,4 +18,4 @@ constexpr int32_t saturatingStep(int32_t value, bool up)
     return value + step;
 }
 
-} // namespace dramolex::model
+} // namespace dramolex::model::detail

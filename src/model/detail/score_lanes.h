@@ -10,7 +10,7 @@
 // Vector forms of the strategy set's scoring: four 32-bit scores per SSE2
 // vector, Vectors vectors for up to 4 x Vectors strategies. Lanes beyond the
 // strategy count hold 0 and stay 0.
-namespace dramolex::model::lanes {
+namespace dramolex::model::detail::lanes {
 
 // Flags of score(): a lane below zero, and a lane above the record.
 constexpr uint32_t belowZeroBits = 0xFu;
@@ -110,4 +110,4 @@ uint32_t highest(const int32_t* scores, int32_t count)
 
 #endif
 
-} // namespace dramolex::model::lanes
+} // namespace dramolex::model::detail::lanes
