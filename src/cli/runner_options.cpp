@@ -93,6 +93,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, uint32_t d
     options.parameters = config.parameters;
     options.rounds = config.rounds;
     options.burnIn = config.burnIn;
+    options.burnInAuto = config.burnInAuto;
     parsed.options = options;
     return parsed;
 }

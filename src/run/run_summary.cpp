@@ -85,6 +85,10 @@ std::string summaryJson(const RunConfig& config, const RunSummary& summary)
     out.append(std::to_string(summary.rounds_played));
     appendKey(out, "rounds_measured", first);
     out.append(std::to_string(summary.rounds_measured));
+    if (summary.burn_in_chosen) {
+        appendKey(out, "burn_in_chosen", first);
+        out.append(std::to_string(*summary.burn_in_chosen));
+    }
 
     appendKey(out, "observables", first);
     out.push_back('{');

@@ -71,6 +71,7 @@ TEST_F(Runner, BadInputNamesOptionValueAndRangeAndTouchesNoFile)
         {"--agents 10 --bogus 3", "--bogus"},
         {"--groupers 10", "--agents"},
         {"--agents 10 --rounds 10 --burn-in 11", "--burn-in '11': out of range (accepted: 0 to rounds = 10)"},
+        {"--agents 10 --burn-in automatic", "--burn-in 'automatic': not a whole number (accepted: 0 to rounds, or auto)"},
         {"--agents 10 --memory 17", "--memory '17': out of range (accepted: 1 to 16)"},
         {"--agents 10 --strategies 0", "--strategies '0'"},
         {"--agents 10 --rule worst", "--rule 'worst': not accepted (accepted: record or best)"},
@@ -246,6 +247,26 @@ TEST(RunnerOptions, LongRunsUseSixtyFourBitRounds)
     ASSERT_TRUE(parsed.options);
     EXPECT_EQ(parsed.options->rounds, 5'000'000'000LL);
     EXPECT_EQ(parsed.options->parameters.seed, 4294967295u);
+}
+
+TEST_F(Runner, AutoBurnInIsChosenAndReported)
+{
+    // Herding groups give a transient; the chosen burn-in, given as a fixed
+    // one, reproduces the observables exactly.
+    const std::string common = "--agents 101 --groupers 50 --groups 5 --rounds 3000 --seed 3 --quiet --summary - ";
+    const Outcome automatic = run(common + "--burn-in auto");
+    ASSERT_EQ(automatic.exitCode, 0) << automatic.err;
+    const auto json = nlohmann::json::parse(automatic.out);
+    EXPECT_EQ(json["burn_in"], "auto");
+    const int64_t chosen = json["burn_in_chosen"].get<int64_t>();
+    EXPECT_GT(chosen, 0);
+    EXPECT_EQ(json["rounds_measured"], 3000 - chosen);
+
+    const Outcome fixed = run(common + "--burn-in " + std::to_string(chosen));
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
+    const auto fixedJson = nlohmann::json::parse(fixed.out);
+    EXPECT_FALSE(fixedJson.contains("burn_in_chosen"));
+    EXPECT_EQ(json["observables"], fixedJson["observables"]);
 }
 
 } // namespace
