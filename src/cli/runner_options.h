@@ -14,6 +14,10 @@ struct RunnerOptions {
     int64_t rounds = 1000;
     int64_t burnIn = 0;
     bool burnInAuto = false;
+    // --until OBSERVABLE:REL_ERROR: stop once the observable's relative
+    // standard error is at most untilError; rounds is then the most played.
+    std::string untilObservable;  // "" when absent
+    double untilError = 0;
     std::string logPath;
     std::string csvPath;
     std::string chartsDir;
