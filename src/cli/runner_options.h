@@ -16,7 +16,7 @@ struct RunnerOptions {
     bool burnInAuto = false;
     // --until OBSERVABLE:REL_ERROR: stop once the observable's relative
     // standard error is at most untilError; rounds is then the most played.
-    std::string untilObservable;  // "" when absent
+    std::string untilObservable; // "" when absent
     double untilError = 0;
     std::string logPath;
     std::string csvPath;

@@ -80,7 +80,8 @@ const RoundReport& RunSession::step()
         writeTo(csvFile_, csvError_, block_);
     }
     if (measured) observables_.add(t.attendance, population_->getSti(), t.numWinners, t.numDeaths, sumOfAges(t));
-    if (lateStart_) lateStart_->afterRound(t.attendance, population_->getSti(), t.numWinners, t.numDeaths, sumOfAges(t));
+    if (lateStart_)
+        lateStart_->afterRound(t.attendance, population_->getSti(), t.numWinners, t.numDeaths, sumOfAges(t));
     if (callback_) callback_(round, t);
     return t;
 }

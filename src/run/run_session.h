@@ -69,7 +69,7 @@ private:
 
     RoundObservables observables_;
     FrozenAgents frozen_;
-    std::unique_ptr<LateStart> lateStart_;  // only with burn_in = "auto"
+    std::unique_ptr<LateStart> lateStart_; // only with burn_in = "auto"
 
     OutputFile* logFile_ = nullptr;
     std::string* logText_ = nullptr;

@@ -29,9 +29,9 @@ struct RunSummary {
     std::optional<int64_t> burn_in_chosen;
     // Only for a run that played until an observable was known well enough.
     struct Target {
-        std::string observable;           // "sigma2_over_n"
-        double relative_error = 0;        // asked for
-        std::optional<double> achieved;   // at the last complete batch; nullopt before enough batches
+        std::string observable; // "sigma2_over_n"
+        double relative_error = 0; // asked for
+        std::optional<double> achieved; // at the last complete batch; nullopt before enough batches
         bool met = false;
     };
     std::optional<Target> target;

@@ -264,10 +264,10 @@ TEST(PlayRun, AutoBurnInEqualsTheChosenFixedBurnIn)
     };
     const Case cases[] = {
         {301, 0, -1, 1, 2, 4, 3000},
-        {201, 30, 40, 4, 3, 9, 2000},  // mortality: only agents alive through the window count
-        {101, 50, -1, 5, 3, 3, 3000},  // herding: a long transient (cut 1104)
+        {201, 30, 40, 4, 3, 9, 2000}, // mortality: only agents alive through the window count
+        {101, 50, -1, 5, 3, 3, 3000}, // herding: a long transient (cut 1104)
         {301, 0, 30, 1, 3, 5, 3000},
-        {7, 0, -1, 1, 1, 1, 3},  // shorter than two blocks: no cut
+        {7, 0, -1, 1, 1, 1, 3}, // shorter than two blocks: no cut
     };
     int withCut = 0;
     for (const Case& c : cases) {
