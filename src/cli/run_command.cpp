@@ -12,7 +12,10 @@
 #include "cli/progress_bar.h"
 #include "cli/report.h"
 #include "cli/stop_signals.h"
+#include "run/batch_means.h"
+#include "run/number_text.h"
 #include "run/round_csv.h"
+#include "run/warm_up.h"
 #include "run/run_session.h"
 #include "run/run_summary.h"
 
@@ -51,6 +54,23 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     // Round 0 is played before any file is touched: its log block, and the
     // CSV header with its row, are each output's first write, and existing
     // files are emptied only once every output has taken its own.
+    // With --until, every measured round feeds the batch means, and the run
+    // stops at the first complete batch that meets the target.
+    std::unique_ptr<run::BatchMeans> batches;
+    std::optional<double> achieved;
+    bool met = false;
+    if (!options.untilObservable.empty()) {
+        batches = std::make_unique<run::BatchMeans>(*run::targetObservable(options.untilObservable),
+                                                    run::warmUpBlock(options.parameters.model.memory),
+                                                    options.parameters.numAgents);
+    }
+    auto measure = [&](const run::RoundReport& t) {
+        if (!batches || session.roundsPlayed() <= options.burnIn) return;
+        if (!batches->add(t.attendance)) return;
+        achieved = batches->relativeError();
+        met = achieved && *achieved <= options.untilError;
+    };
+
     std::string logFirst;
     std::string csvFirst;
     if (out.wantCsv()) run::appendCsvHeader(csvFirst);
@@ -59,7 +79,7 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     if (options.rounds > 0) {
         if (out.wantLog()) session.setLogText(&logFirst);
         if (out.wantCsv()) session.setCsvText(&csvFirst);
-        session.step();
+        measure(session.step());
         session.setLogText(nullptr);
         session.setCsvText(nullptr);
         played = 1;
@@ -70,8 +90,8 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     if (out.wantCsv()) session.setCsvFile(&out.csvFile());
 
     // A stop signal ends the run between rounds, with every block and line whole.
-    while (played < options.rounds && StopSignals::received() == 0) {
-        session.step();
+    while (played < options.rounds && !met && StopSignals::received() == 0) {
+        measure(session.step());
         if (!session.logError().empty()) {
             reportLine(err, "error writing log " + session.logError());
             return 1;
@@ -86,7 +106,9 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (progress) progress->finish(played);
 
-    if (out.wantSummary() && !out.writeSummary(run::summaryJson(options.config(), session.summary()) + "\n", err)) {
+    run::RunSummary summary = session.summary();
+    if (batches) summary.target = run::RunSummary::Target{options.untilObservable, options.untilError, achieved, met};
+    if (out.wantSummary() && !out.writeSummary(run::summaryJson(options.config(), summary) + "\n", err)) {
         return 1;
     }
     if (!out.close(err)) return 1;
@@ -105,6 +127,13 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     }
     if (!options.quiet) {
         std::fprintf(err, "played %" PRId64 " rounds in %.3f s (%.0f rounds/s)\n", played, seconds, rate);
+    }
+    if (batches && !(options.quiet && met)) {
+        // A target missed within --rounds is reported, not an error.
+        const std::string error = achieved ? run::numberText(*achieved) : std::string("not known (too few batches)");
+        std::fprintf(err, "%s %s:%s after %" PRId64 " rounds: relative error %s\n", met ? "met" : "did not meet",
+                     options.untilObservable.c_str(), run::numberText(options.untilError).c_str(), played,
+                     error.c_str());
     }
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "cli/runner_options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
+#include "run/batch_means.h"
 #include "run/version.h"
 #include "cli/argument_checks.h"
 
@@ -52,6 +54,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, uint32_t d
     app.add_option("--summary", options.summaryPath,
                    "write the run's parameters and observables as one JSON object to FILE (- for standard output)")
         ->type_name("FILE");
+    std::string until;
+    app.add_option("--until", until,
+                   "stop once OBSERVABLE (sigma2_over_n or mean_attendance) is known to a relative standard error of "
+                   "at most REL_ERROR, from batch means; --rounds is then the most rounds played")
+        ->type_name("OBSERVABLE:REL_ERROR");
     app.add_flag("--quiet", options.quiet, "no progress bar and no summary line (an interrupted run still says so)");
 
     ParsedCommandLine parsed;
@@ -89,10 +96,30 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, uint32_t d
             return info != nullptr ? std::string(info->option) : std::string(key);
         });
     }
+    if (problem.empty() && app.count("--until") > 0) {
+        const std::string accepted = std::string(run::targetObservableNames()) + ", then ':' and a number above 0";
+        const size_t colon = until.rfind(':');
+        const std::string name = until.substr(0, colon == std::string::npos ? until.size() : colon);
+        const auto error = colon == std::string::npos ? std::nullopt : run::readReal(until.substr(colon + 1));
+        if (colon == std::string::npos) {
+            problem = run::settingProblem("--until", until, "not OBSERVABLE:REL_ERROR", accepted);
+        } else if (!run::targetObservable(name)) {
+            problem = run::settingProblem("--until", until, "unknown observable '" + name + "'", accepted);
+        } else if (!error || !std::isfinite(*error) || *error <= 0) {
+            problem = run::settingProblem("--until", until, "relative error not a number above 0", accepted);
+        } else if (config.burnInAuto) {
+            // The batches start at the burn-in, which auto only knows at the end.
+            problem = "--until: not with --burn-in auto (give a burn-in in rounds)";
+        } else {
+            options.untilObservable = name;
+            options.untilError = *error;
+        }
+    }
     if (!problem.empty()) return refuse(problem);
     options.parameters = config.parameters;
     options.rounds = config.rounds;
     options.burnIn = config.burnIn;
+    options.burnInAuto = config.burnInAuto;
     parsed.options = options;
     return parsed;
 }

@@ -13,13 +13,18 @@ struct RunnerOptions {
     run::RunParameters parameters;
     int64_t rounds = 1000;
     int64_t burnIn = 0;
+    bool burnInAuto = false;
+    // --until OBSERVABLE:REL_ERROR: stop once the observable's relative
+    // standard error is at most untilError; rounds is then the most played.
+    std::string untilObservable; // "" when absent
+    double untilError = 0;
     std::string logPath;
     std::string csvPath;
     std::string chartsDir;
     std::string summaryPath;  // "-": standard output
     bool quiet = false;
 
-    run::RunConfig config() const { return {parameters, rounds, burnIn}; }
+    run::RunConfig config() const { return {parameters, rounds, burnIn, burnInAuto}; }
 };
 
 // The result of reading the command line: either options to run with, or a

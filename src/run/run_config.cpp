@@ -103,10 +103,16 @@ const std::array infos{
                 .kind = SettingKind::run,
                 .low = 0,
                 .high = mostRounds,
-                .acceptedNote = "0 to rounds",
-                .help = "first rounds left out of the observables (still played and logged)",
-                .get = [](const RunConfig& c) -> SettingValue { return c.burnIn; },
-                .set = [](RunConfig& c, const SettingValue& v) { c.burnIn = wholeOf(v); }},
+                .words = "auto",
+                .acceptedNote = "0 to rounds, or auto",
+                .help = "first rounds left out of the observables (still played and logged); auto: chosen from "
+                        "the attendance at the end of the run",
+                .get = [](const RunConfig& c) -> SettingValue { return c.burnInAuto ? text("auto") : c.burnIn; },
+                .set =
+                    [](RunConfig& c, const SettingValue& v) {
+                        c.burnInAuto = is(v, "auto");
+                        c.burnIn = c.burnInAuto ? 0 : wholeOf(v);
+                    }},
     SettingInfo{.key = "memory",
                 .option = "--memory",
                 .placeholder = "M",

@@ -18,6 +18,9 @@ struct RunConfig {
     RunParameters parameters;
     int64_t rounds = 1000;
     int64_t burnIn = 0;
+    // burn_in = "auto": the run picks its burn-in at the end from its
+    // attendance (run/warm_up.h); burnIn stays 0 then.
+    bool burnInAuto = false;
 };
 
 // A setting's value as a caller hands it over: a whole number, a real number

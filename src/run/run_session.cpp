@@ -4,6 +4,7 @@
 
 #include "run/round_csv.h"
 #include "run/round_log.h"
+#include "run/warm_up.h"
 
 namespace dramolex::run {
 namespace {
@@ -22,6 +23,7 @@ RunSession::RunSession(const RunConfig& config)
       observables_(config.parameters.model.memory, config.parameters.numAgents)
 {
     block_.reserve(1024);
+    if (config_.burnInAuto) lateStart_ = std::make_unique<LateStart>();
 }
 
 RunSession::~RunSession() = default;
@@ -52,7 +54,8 @@ void RunSession::keepHistory()
 const RoundReport& RunSession::step()
 {
     const int64_t round = played_;
-    const bool measured = round >= config_.burnIn;
+    const bool measured = !lateStart_ && round >= config_.burnIn;
+    if (lateStart_) lateStart_->beforeRound(round, *population_);
     if (measured) {
         if (round == config_.burnIn) {
             frozen_.start(*population_);
@@ -82,6 +85,8 @@ const RoundReport& RunSession::step()
         writeTo(csvFile_, csvError_, block_);
     }
     if (measured) observables_.add(t.attendance, population_->getSti(), t.numWinners, t.numDeaths, sumOfAges(t));
+    if (lateStart_)
+        lateStart_->afterRound(t.attendance, population_->getSti(), t.numWinners, t.numDeaths, sumOfAges(t));
     if (callback_) callback_(round, t);
     return t;
 }
@@ -99,17 +104,25 @@ RunSummary RunSession::summary() const
 {
     const RunParameters& p = config_.parameters;
     RunSummary s;
+    std::optional<RoundObservables> late;
+    if (lateStart_) {
+        const std::vector<int32_t> attendance = lateStart_->attendance();
+        s.burn_in_chosen = mserCut(attendance, warmUpBlock(p.model.memory));
+        late = lateStart_->observablesFrom(*s.burn_in_chosen, p.model.memory, p.numAgents);
+    }
+    const RoundObservables& observables = late ? *late : observables_;
     s.rounds_played = played_;
-    s.rounds_measured = observables_.rounds();
+    s.rounds_measured = observables.rounds();
     s.alpha = static_cast<double>(int64_t{1} << p.model.memory) / p.numAgents;
-    s.sigma2_over_n = observables_.sigma2OverN();
-    s.h_over_n = observables_.hOverN();
-    s.mean_attendance = observables_.meanAttendance();
-    s.mean_winners = observables_.meanWinners();
-    s.mean_deaths = observables_.meanDeaths();
-    if (p.mortality()) s.mean_age = observables_.meanAge();
+    s.sigma2_over_n = observables.sigma2OverN();
+    s.h_over_n = observables.hOverN();
+    s.mean_attendance = observables.meanAttendance();
+    s.mean_winners = observables.meanWinners();
+    s.mean_deaths = observables.meanDeaths();
+    if (p.mortality()) s.mean_age = observables.meanAge();
 
-    s.frozen_fraction = frozen_.fraction(*population_, s.rounds_measured, p.mortality());
+    s.frozen_fraction = lateStart_ ? lateStart_->frozenFrom(*s.burn_in_chosen, *population_, p.mortality())
+                                   : frozen_.fraction(*population_, s.rounds_measured, p.mortality());
 
     int64_t groupedCapital = 0, groupedCount = 0, otherCapital = 0, otherCount = 0;
     for (int32_t slot = 0; slot < population_->getNumAgents(); ++slot) {

@@ -8,6 +8,7 @@
 #include "model/population.h"
 #include "run/round_report.h"
 #include "run/history.h"
+#include "run/late_start.h"
 #include "run/observables.h"
 #include "run/output_file.h"
 #include "run/run_config.h"
@@ -57,7 +58,9 @@ public:
     const std::string& logError() const { return logError_; }
     const std::string& csvError() const { return csvError_; }
 
-    // The observables over the measured rounds played so far.
+    // The observables over the measured rounds played so far. With
+    // burn_in = "auto" the burn-in is chosen here, from the rounds played so
+    // far (burn_in_chosen), and the observables start there.
     RunSummary summary() const;
 
 private:
@@ -71,6 +74,7 @@ private:
 
     RoundObservables observables_;
     FrozenAgents frozen_;
+    std::unique_ptr<LateStart> lateStart_; // only with burn_in = "auto"
 
     OutputFile* logFile_ = nullptr;
     std::string* logText_ = nullptr;

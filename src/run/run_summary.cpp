@@ -85,6 +85,29 @@ std::string summaryJson(const RunConfig& config, const RunSummary& summary)
     out.append(std::to_string(summary.rounds_played));
     appendKey(out, "rounds_measured", first);
     out.append(std::to_string(summary.rounds_measured));
+    if (summary.burn_in_chosen) {
+        appendKey(out, "burn_in_chosen", first);
+        out.append(std::to_string(*summary.burn_in_chosen));
+    }
+    if (summary.target) {
+        const RunSummary::Target& target = *summary.target;
+        appendKey(out, "until", first);
+        out.push_back('{');
+        bool firstField = true;
+        appendKey(out, "observable", firstField);
+        appendString(out, target.observable);
+        appendKey(out, "relative_error", firstField);
+        appendNumber(out, target.relative_error);
+        appendKey(out, "achieved", firstField);
+        if (target.achieved && std::isfinite(*target.achieved)) {
+            appendNumber(out, *target.achieved);
+        } else {
+            out.append("null");
+        }
+        appendKey(out, "met", firstField);
+        out.append(target.met ? "true" : "false");
+        out.push_back('}');
+    }
 
     appendKey(out, "observables", first);
     out.push_back('{');

@@ -25,6 +25,16 @@ struct RunSummary {
     std::optional<double> mean_capital_nongroupers;
     int64_t rounds_played = 0;
     int64_t rounds_measured = 0;
+    // Only with burn_in = "auto": the burn-in the run chose.
+    std::optional<int64_t> burn_in_chosen;
+    // Only for a run that played until an observable was known well enough.
+    struct Target {
+        std::string observable; // "sigma2_over_n"
+        double relative_error = 0; // asked for
+        std::optional<double> achieved; // at the last complete batch; nullopt before enough batches
+        bool met = false;
+    };
+    std::optional<Target> target;
 };
 
 // Calls visit for every observable in this fixed order: alpha, sigma2_over_n,
@@ -37,7 +47,9 @@ void forEachObservable(const RunSummary& summary,
 // program, version, git_commit, parameters {the model settings in
 // settingInfos() order}, seed, the other run-level settings in
 // settingInfos() order (rounds, burn_in), rounds_played,
-// rounds_measured, observables {in forEachObservable order}. Doubles are
+// rounds_measured, burn_in_chosen (only when set), until {observable,
+// relative_error, achieved, met} (only when set), observables {in
+// forEachObservable order}. Doubles are
 // written in the shortest form that reads back to the same value.
 std::string summaryJson(const RunConfig& config, const RunSummary& summary);
 

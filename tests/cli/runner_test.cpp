@@ -71,6 +71,14 @@ TEST_F(Runner, BadInputNamesOptionValueAndRangeAndTouchesNoFile)
         {"--agents 10 --bogus 3", "--bogus"},
         {"--groupers 10", "--agents"},
         {"--agents 10 --rounds 10 --burn-in 11", "--burn-in '11': out of range (accepted: 0 to rounds = 10)"},
+        {"--agents 10 --burn-in automatic",
+         "--burn-in 'automatic': not a whole number (accepted: 0 to rounds, or auto)"},
+        {"--agents 10 --until sigma2:0.1", "--until 'sigma2:0.1': unknown observable 'sigma2'"},
+        {"--agents 10 --until sigma2_over_n:-0.01",
+         "--until 'sigma2_over_n:-0.01': relative error not a number above 0"},
+        {"--agents 10 --until sigma2_over_n:nan", "relative error not a number above 0"},
+        {"--agents 10 --until sigma2_over_n", "--until 'sigma2_over_n': not OBSERVABLE:REL_ERROR"},
+        {"--agents 10 --burn-in auto --until sigma2_over_n:0.1", "--until: not with --burn-in auto"},
         {"--agents 10 --memory 17", "--memory '17': out of range (accepted: 1 to 16)"},
         {"--agents 10 --strategies 0", "--strategies '0'"},
         {"--agents 10 --rule worst", "--rule 'worst': not accepted (accepted: record or best)"},
@@ -246,6 +254,65 @@ TEST(RunnerOptions, LongRunsUseSixtyFourBitRounds)
     ASSERT_TRUE(parsed.options);
     EXPECT_EQ(parsed.options->rounds, 5'000'000'000LL);
     EXPECT_EQ(parsed.options->parameters.seed, 4294967295u);
+}
+
+TEST_F(Runner, AutoBurnInIsChosenAndReported)
+{
+    // Herding groups give a transient; the chosen burn-in, given as a fixed
+    // one, reproduces the observables exactly.
+    const std::string common = "--agents 101 --groupers 50 --groups 5 --rounds 3000 --seed 3 --quiet --summary - ";
+    const Outcome automatic = run(common + "--burn-in auto");
+    ASSERT_EQ(automatic.exitCode, 0) << automatic.err;
+    const auto json = nlohmann::json::parse(automatic.out);
+    EXPECT_EQ(json["burn_in"], "auto");
+    const int64_t chosen = json["burn_in_chosen"].get<int64_t>();
+    EXPECT_GT(chosen, 0);
+    EXPECT_EQ(json["rounds_measured"], 3000 - chosen);
+
+    const Outcome fixed = run(common + "--burn-in " + std::to_string(chosen));
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
+    const auto fixedJson = nlohmann::json::parse(fixed.out);
+    EXPECT_FALSE(fixedJson.contains("burn_in_chosen"));
+    EXPECT_EQ(json["observables"], fixedJson["observables"]);
+}
+
+TEST_F(Runner, UntilStopsAtTheFirstBatchThatMeetsTheTarget)
+{
+    // Memory 7 (alpha 1.27, well above the transition, where the attendance
+    // decorrelates fast): batches of 256 rounds to start with, so a stopped
+    // run has measured a multiple of 256 rounds, and equals the fixed-length
+    // run of as many rounds (stopping only cuts the run short). 0.03 needs
+    // some 54000 rounds here, past the first merge of batches.
+    const std::string common = "--agents 101 --burn-in 100 --seed 5 --summary - ";
+    const Outcome until = run(common + "--memory 7 --rounds 100000 --until sigma2_over_n:0.03");
+    ASSERT_EQ(until.exitCode, 0) << until.err;
+    const auto json = nlohmann::json::parse(until.out);
+    EXPECT_EQ(json["rounds"], 100000);
+    const int64_t played = json["rounds_played"].get<int64_t>();
+    EXPECT_LT(played, 100000);
+    EXPECT_GT(played, 100 + 64 * 256) << "met only after batches were merged";
+    EXPECT_EQ(json["rounds_measured"].get<int64_t>() % 256, 0);
+    EXPECT_EQ(json["until"]["observable"], "sigma2_over_n");
+    EXPECT_EQ(json["until"]["relative_error"], 0.03);
+    EXPECT_LE(json["until"]["achieved"].get<double>(), 0.03);
+    EXPECT_TRUE(json["until"]["met"].get<bool>());
+    EXPECT_NE(until.err.find("met sigma2_over_n:0.03 after " + std::to_string(played) + " rounds"), std::string::npos)
+        << until.err;
+
+    const Outcome fixed = run(common + "--memory 7 --rounds " + std::to_string(played));
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
+    const auto fixedJson = nlohmann::json::parse(fixed.out);
+    EXPECT_EQ(json["observables"], fixedJson["observables"]);
+    EXPECT_FALSE(fixedJson.contains("until"));
+
+    // Out of reach within --rounds: the run ends at --rounds, says so, exits 0.
+    const Outcome missed = run(common + "--memory 3 --rounds 2000 --until sigma2_over_n:1e-6");
+    ASSERT_EQ(missed.exitCode, 0) << missed.err;
+    const auto missedJson = nlohmann::json::parse(missed.out);
+    EXPECT_EQ(missedJson["rounds_played"], 2000);
+    EXPECT_FALSE(missedJson["until"]["met"].get<bool>());
+    EXPECT_TRUE(missedJson["until"]["achieved"].is_number());
+    EXPECT_NE(missed.err.find("did not meet sigma2_over_n:1e-06 after 2000 rounds"), std::string::npos) << missed.err;
 }
 
 } // namespace

@@ -253,4 +253,60 @@ TEST(SummaryJson, FixedKeyOrderExactDoublesAndNulls)
     EXPECT_TRUE(json["observables"]["mean_age"].is_null());
 }
 
+// burn_in = "auto" replays the rounds from the chosen burn-in: every
+// observable equals, bit for bit, the one of the same run with that burn-in
+// fixed. Herding and mortality give transients, so that the cut lands after
+// round 0 and the frozen agents of the late window differ from round 0's.
+TEST(PlayRun, AutoBurnInEqualsTheChosenFixedBurnIn)
+{
+    struct Case {
+        int32_t agents, groupers, lifespan, groups, memory;
+        uint32_t seed;
+        int64_t rounds;
+    };
+    const Case cases[] = {
+        {301, 0, -1, 1, 2, 4, 3000},
+        {201, 30, 40, 4, 3, 9, 2000}, // mortality: only agents alive through the window count
+        {101, 50, -1, 5, 3, 3, 3000}, // herding: a long transient (cut 1104)
+        {301, 0, 30, 1, 3, 5, 3000},
+        {7, 0, -1, 1, 1, 1, 3}, // shorter than two blocks: no cut
+    };
+    int withCut = 0;
+    for (const Case& c : cases) {
+        RunConfig automatic = config(c.agents, c.groupers, c.lifespan, c.groups, c.seed, c.rounds, 0);
+        automatic.parameters.model.memory = c.memory;
+        // Life spans from the run's own seed: the process-wide generator would
+        // give the second run other agents.
+        automatic.parameters.model.lifespans = dramolex::model::LifeSpans::seeded;
+        ASSERT_EQ(dramolex::run::applySetting(automatic, "burn_in", std::string("auto")), "");
+        const RunSummary a = playRun(automatic);
+        ASSERT_TRUE(a.burn_in_chosen);
+        const int64_t chosen = *a.burn_in_chosen;
+        EXPECT_EQ(chosen % (int64_t{2} << c.memory), 0) << "whole blocks of 2P rounds";
+        EXPECT_LE(chosen, c.rounds / 2);
+        withCut += chosen > 0;
+
+        RunConfig fixed = automatic;
+        fixed.burnInAuto = false;
+        fixed.burnIn = chosen;
+        const RunSummary f = playRun(fixed);
+        EXPECT_FALSE(f.burn_in_chosen);
+        EXPECT_EQ(a.rounds_measured, f.rounds_measured);
+        EXPECT_EQ(a.rounds_measured, c.rounds - chosen);
+        dramolex::run::forEachObservable(a, [&](std::string_view name, std::optional<double> value) {
+            std::optional<double> expected;
+            dramolex::run::forEachObservable(f, [&](std::string_view n, std::optional<double> v) {
+                if (n == name) expected = v;
+            });
+            EXPECT_EQ(value, expected) << name << " for " << c.agents << " agents, cut " << chosen;
+        });
+
+        const nlohmann::ordered_json json = nlohmann::ordered_json::parse(dramolex::run::summaryJson(automatic, a));
+        EXPECT_EQ(json["burn_in"], "auto");
+        EXPECT_EQ(json["burn_in_chosen"], chosen);
+        EXPECT_EQ(std::next(json.find("rounds_measured")).key(), "burn_in_chosen");
+    }
+    EXPECT_GE(withCut, 2) << "the comparison needs cuts after round 0";
+}
+
 } // namespace
