@@ -35,9 +35,9 @@ template <class Population>
 void playRounds(benchmark::State& state, Population& town, int agents, int strategies)
 {
     for (auto _ : state) benchmark::DoNotOptimize(town.turn().numWinners);
-    state.counters["ns/strategy update"] = benchmark::Counter(static_cast<double>(agents) * strategies * 1e-9,
-                                                              benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+    state.counters["ns/strategy update"] =
+        benchmark::Counter(static_cast<double>(agents) * strategies * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // W2: the standard game; arguments N and M.
@@ -169,8 +169,8 @@ void BM_RandBlockDraws(benchmark::State& state)
         ours.take(block.data(), block.size());
         benchmark::DoNotOptimize(block.data());
     }
-    state.counters["ns/draw"] = benchmark::Counter(4096e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+    state.counters["ns/draw"] =
+        benchmark::Counter(4096e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RandBlockDraws);
 

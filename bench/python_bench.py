@@ -60,9 +60,12 @@ def run_overhead(program, repetitions):
     for index, kind in enumerate(("wall", "CPU")):
         ours = [times[index] for times in module]
         theirs = [times[index] for times in runner]
-        print(f"  {kind:4}: dramolex-run best {min(theirs):.3f} s, median {statistics.median(theirs):.3f} s; "
-              f"dramolex.run best {min(ours):.3f} s, median {statistics.median(ours):.3f} s; "
-              f"ratio best {min(ours) / min(theirs):.3f}, median {statistics.median(ours) / statistics.median(theirs):.3f}")
+        print(
+            f"  {kind:4}: dramolex-run best {min(theirs):.3f} s, median {statistics.median(theirs):.3f} s; "
+            f"dramolex.run best {min(ours):.3f} s, median {statistics.median(ours):.3f} s; "
+            f"ratio best {min(ours) / min(theirs):.3f}, "
+            f"median {statistics.median(ours) / statistics.median(theirs):.3f}"
+        )
 
 
 def dask_throughput(runs, run_seconds):
@@ -73,8 +76,9 @@ def dask_throughput(runs, run_seconds):
     config = {"rounds": rounds, "replications": runs, "seed": 1, "parameters": {"agents": agents}}
     rates = {}
     for workers in (1, 2):
-        with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
-                Client(cluster) as client:
+        with LocalCluster(
+            n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None
+        ) as cluster, Client(cluster) as client:
             client.wait_for_workers(workers)
             executor = client.get_executor()
             dramolex.sweep({"rounds": 10, "parameters": {"agents": 11}}, executor=executor)  # workers import
@@ -84,8 +88,10 @@ def dask_throughput(runs, run_seconds):
         assert (table["status"] == "done").all()
         rates[workers] = runs / elapsed
         busy = table["seconds"].sum() / (workers * elapsed)
-        print(f"  {workers} worker(s): {runs} runs in {elapsed:.2f} s = {rates[workers]:.2f} runs/s "
-              f"(mean run {table['seconds'].mean():.2f} s, workers busy {busy:.0%})")
+        print(
+            f"  {workers} worker(s): {runs} runs in {elapsed:.2f} s = {rates[workers]:.2f} runs/s "
+            f"(mean run {table['seconds'].mean():.2f} s, workers busy {busy:.0%})"
+        )
     print(f"  speed-up with 2 workers: {rates[2] / rates[1]:.2f}x")
 
 

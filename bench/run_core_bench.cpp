@@ -103,10 +103,16 @@ void BM_PassOverhead(benchmark::State& state)
         passes += shown;
         state.ResumeTiming();
     }
-    state.counters["us/pass"] =
-        benchmark::Counter(static_cast<double>(passes) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us/pass"] = benchmark::Counter(static_cast<double>(passes) * 1e-6,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PassOverhead)->ArgName("polling_window")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PassOverhead)
+    ->ArgName("polling_window")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The platform's cost of waking a sleeping thread and being woken back: the
 // floor under any synchronous hand-over to a sleeping window thread.

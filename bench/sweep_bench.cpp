@@ -50,7 +50,9 @@ double processCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -86,8 +88,8 @@ void BM_SmallRunsSweep(benchmark::State& state)
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     // Cores kept busy: near 2 with two jobs on an idle machine.
     state.counters["cores_used"] = (processCpuSeconds() - cpuBefore) / wall;
-    state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(config.runs()) * state.iterations(),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["runs_per_s"] =
+        benchmark::Counter(static_cast<double>(config.runs()) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SmallRunsSweep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -111,15 +113,17 @@ BENCHMARK(BM_SingleRun101x1000)->Unit(benchmark::kMicrosecond);
 void BM_SweepOverheadPerRun(benchmark::State& state)
 {
     auto model = sweep::sessionModel();
-    const auto config = configOf("rounds = 1000\nreplications = 20000\nseed = 1\n[parameters]\nagents = 101\nmemory = 3\n");
+    const auto config =
+        configOf("rounds = 1000\nreplications = 20000\nseed = 1\n[parameters]\nagents = 101\nmemory = 3\n");
     model.play = [](const sweep::RunTask&) {
         sweep::RunOutput output;
-        output.observables = "0.31683168316831684,14.937172277227722,0.2303517611831046,0,50.58,36.47,0,,,72.21782178217822,1000,1000";
+        output.observables =
+            "0.31683168316831684,14.937172277227722,0.2303517611831046,0,50.58,36.47,0,,,72.21782178217822,1000,1000";
         return output;
     };
     for (auto _ : state) playSweep(config, model, 1);
     state.counters["per_run"] = benchmark::Counter(static_cast<double>(config.runs()) * state.iterations(),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SweepOverheadPerRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   pybind11-dev python3-dev python3-numpy python3-pandas python3-matplotlib python3-distributed python3-pytest python3-scipy
   python3-setuptools python3-wheel python3-build python3-venv python3-pip help2man
+  clang-format black flake8
   python3-tqdm python3-nbconvert python3-ipykernel jupyter-nbconvert python3-mypy
   slurm-wlm slurmctld slurmd munge
 )

@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# The code's format: clang-format for C++, black and flake8 for Python.
+bash scripts/check_style.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

@@ -109,8 +109,8 @@ std::vector<std::pair<uint32_t, uint32_t>> cycleStates(const Ziggurat& start, co
 }
 
 struct Visits {
-    uint64_t onCycle = 0;        // agents whose state lies on the cycle
-    uint64_t longestFollow = 0;  // longest run of agents stepping along the cycle
+    uint64_t onCycle = 0; // agents whose state lies on the cycle
+    uint64_t longestFollow = 0; // longest run of agents stepping along the cycle
 };
 
 // Follows `generator` over `draws` agents and compares its states with the cycle's.
@@ -241,11 +241,11 @@ int main(int argc, char** argv)
     const Cycle c = findCycle(fresh);
     const uint64_t checked = c.period < 1000000 ? c.period : 1000000;
     std::string out = "{\"period\": " + std::to_string(c.period) + ", \"run_in\": " + std::to_string(c.runIn) +
-                      ", \"smallest_state\": " + std::to_string(c.smallestState) +
-                      ", \"checked\": " + std::to_string(checked) + ", \"repeats\": {";
+        ", \"smallest_state\": " + std::to_string(c.smallestState) + ", \"checked\": " + std::to_string(checked) +
+        ", \"repeats\": {";
     for (size_t i = 0; i < ages.size(); ++i) {
         out += (i ? ", \"" : "\"") + std::to_string(ages[i]) +
-               "\": " + (repeats(fresh, c, ages[i], checked) ? "true" : "false");
+            "\": " + (repeats(fresh, c, ages[i], checked) ? "true" : "false");
     }
     out += "}, \"cycle_mean\": " + means(fresh, c, ages) + ", \"cycle_counts\": {";
     for (size_t i = 0; i < ages.size(); ++i) {
@@ -255,7 +255,8 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < ages.size(); ++i) {
         Ziggurat g = fresh;
         out += (i ? ", \"" : "\"") + std::to_string(ages[i]) + "\": [";
-        for (int k = 0; k < 10; ++k) out += (k ? ", " : "") + std::to_string(Agent::lifeSpanFrom(drawForAgent(g), ages[i]));
+        for (int k = 0; k < 10; ++k)
+            out += (k ? ", " : "") + std::to_string(Agent::lifeSpanFrom(drawForAgent(g), ages[i]));
         out += "]";
     }
     out += "}";
@@ -266,20 +267,20 @@ int main(int argc, char** argv)
         uint64_t longestFollow = 0;
         long seedsFollowing = 0;
         for (long seed = 1; seed <= seeds; ++seed) {
-            const Visits v = visitsOf(Ziggurat::seededFor(static_cast<uint32_t>(seed)), states,
-                                      static_cast<uint64_t>(draws));
+            const Visits v =
+                visitsOf(Ziggurat::seededFor(static_cast<uint32_t>(seed)), states, static_cast<uint64_t>(draws));
             onCycle += v.onCycle;
             longestFollow = std::max(longestFollow, v.longestFollow);
             if (v.longestFollow > 1) ++seedsFollowing;
         }
         const uint64_t fixedFollow = visitsOf(fresh, states, static_cast<uint64_t>(draws)).longestFollow;
         out += ", \"seeded\": {\"seeds\": " + std::to_string(seeds) + ", \"draws\": " + std::to_string(draws) +
-               ", \"on_cycle\": " + std::to_string(onCycle) + ", \"chance_on_cycle\": " +
-               number(static_cast<double>(seeds) * static_cast<double>(draws) * static_cast<double>(c.period) /
-                      4294967296.0) +
-               ", \"longest_follow\": " + std::to_string(longestFollow) +
-               ", \"seeds_following\": " + std::to_string(seedsFollowing) +
-               ", \"fixed_longest_follow\": " + std::to_string(fixedFollow) + "}";
+            ", \"on_cycle\": " + std::to_string(onCycle) + ", \"chance_on_cycle\": " +
+            number(static_cast<double>(seeds) * static_cast<double>(draws) * static_cast<double>(c.period) /
+                   4294967296.0) +
+            ", \"longest_follow\": " + std::to_string(longestFollow) +
+            ", \"seeds_following\": " + std::to_string(seedsFollowing) +
+            ", \"fixed_longest_follow\": " + std::to_string(fixedFollow) + "}";
 
         struct Found {
             Cycle cycle;
@@ -287,7 +288,7 @@ int main(int argc, char** argv)
             uint64_t shortestRunIn = UINT64_MAX;
             uint64_t longestRunIn = 0;
         };
-        std::map<uint32_t, Found> cycles;  // by smallest state
+        std::map<uint32_t, Found> cycles; // by smallest state
         for (long seed = 1; seed <= seeds; ++seed) {
             const Ziggurat start = foldingAt(Ziggurat::seededFor(static_cast<uint32_t>(seed)).state());
             const Cycle found = findCycle(start);
@@ -300,9 +301,9 @@ int main(int argc, char** argv)
         bool firstCycle = true;
         for (const auto& [smallest, f] : cycles) {
             out += std::string(firstCycle ? "" : ", ") + "{\"period\": " + std::to_string(f.cycle.period) +
-                   ", \"smallest_state\": " + std::to_string(smallest) + ", \"seeds\": " + std::to_string(f.seeds) +
-                   ", \"shortest_run_in\": " + std::to_string(f.shortestRunIn) +
-                   ", \"longest_run_in\": " + std::to_string(f.longestRunIn) + "}";
+                ", \"smallest_state\": " + std::to_string(smallest) + ", \"seeds\": " + std::to_string(f.seeds) +
+                ", \"shortest_run_in\": " + std::to_string(f.shortestRunIn) +
+                ", \"longest_run_in\": " + std::to_string(f.longestRunIn) + "}";
             firstCycle = false;
         }
         out += "]}";

@@ -51,8 +51,8 @@ def sweep(config, rounds_per_history=0, burn_in_per_history=0):
         parts = []
         for m in memories:
             part = dict(config, parameters=dict(config["parameters"], memory=[m]))
-            part["rounds"] = max(int(config["rounds"]), rounds_per_history * 2 ** m)
-            part["burn_in"] = max(int(config.get("burn_in", 0)), burn_in_per_history * 2 ** m)
+            part["rounds"] = max(int(config["rounds"]), rounds_per_history * 2**m)
+            part["burn_in"] = max(int(config.get("burn_in", 0)), burn_in_per_history * 2**m)
             part["seed"] = int(config.get("seed", 1)) * 100 + m
             parts.append(sweep(part))
         return pd.concat(parts, ignore_index=True)

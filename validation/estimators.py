@@ -27,7 +27,7 @@ def history_indices(results, memory):
     mu = np.zeros(results.size, dtype=np.int64)
     for k in range(memory):
         shifted = np.zeros(results.size, dtype=np.int64)
-        shifted[k + 1:] = results[: results.size - k - 1]
+        shifted[k + 1 :] = results[: results.size - k - 1]
         mu += shifted << k
     return mu
 
@@ -39,11 +39,11 @@ def sigma2_over_n(attendance, agents):
 
 def h_over_n(attendance, agents, memory, mu):
     a = 2 * np.asarray(attendance, dtype=np.float64) - agents
-    count = np.bincount(mu, minlength=2 ** memory)
-    total = np.bincount(mu, weights=a, minlength=2 ** memory)
+    count = np.bincount(mu, minlength=2**memory)
+    total = np.bincount(mu, weights=a, minlength=2**memory)
     seen = count > 0
     conditional = total[seen] / count[seen]
-    return float((conditional ** 2).sum() / 2 ** memory / agents)
+    return float((conditional**2).sum() / 2**memory / agents)
 
 
 def observables(attendance, agents, memory, *, skip=0):

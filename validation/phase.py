@@ -12,8 +12,16 @@ def cells(table, by=("agents", "memory")):
     for key, group in table.groupby(list(by)):
         s2 = group["sigma2_over_n"].to_numpy(float)
         h = group["h_over_n"].to_numpy(float)
-        out.append(dict(zip(by, key), alpha=float(group["alpha"].iloc[0]), s2_values=s2, h_values=h,
-                        s2=Estimate.of(s2), h=Estimate.of(h)))
+        out.append(
+            dict(
+                zip(by, key),
+                alpha=float(group["alpha"].iloc[0]),
+                s2_values=s2,
+                h_values=h,
+                s2=Estimate.of(s2),
+                h=Estimate.of(h),
+            )
+        )
     out.sort(key=lambda c: c["alpha"])
     return out
 

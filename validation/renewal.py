@@ -24,8 +24,8 @@ def lifespan_pmf(mean, sd=SD):
     """P(L = l) for l = 0..100 (entry 0 is 0)."""
     p = np.zeros(MAX_LIFE + 1)
     p[1] = norm.cdf((2 - mean) / sd)
-    l = np.arange(2, MAX_LIFE)
-    p[2:MAX_LIFE] = norm.cdf((l + 1 - mean) / sd) - norm.cdf((l - mean) / sd)
+    life = np.arange(2, MAX_LIFE)
+    p[2:MAX_LIFE] = norm.cdf((life + 1 - mean) / sd) - norm.cdf((life - mean) / sd)
     p[MAX_LIFE] = norm.sf((MAX_LIFE - mean) / sd)
     return p
 
@@ -47,7 +47,7 @@ def rounding_bound(mean, sd=SD):
     in the last place of a float below 128 (2^-17), so each class boundary
     moves by at most 2^-16 in v, and a probability by at most the density's
     peak times twice that."""
-    shift = 2.0 ** -16
+    shift = 2.0**-16
     return 2 * shift / (sd * np.sqrt(2 * np.pi))
 
 
@@ -57,8 +57,8 @@ def renewal_density(mean, rounds, pmf=None):
     u = np.zeros(rounds + 1)
     u[0] = 1.0
     for t in range(1, rounds + 1):
-        l = np.arange(1, min(t, MAX_LIFE) + 1)
-        u[t] = np.dot(p[l], u[t - l])
+        life = np.arange(1, min(t, MAX_LIFE) + 1)
+        u[t] = np.dot(p[life], u[t - life])
     return u
 
 

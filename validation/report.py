@@ -29,8 +29,14 @@ import sec_strategies  # noqa: E402
 from section import Section  # noqa: E402
 from stats import CONFIDENCE, Check, exact, fmt  # noqa: E402
 
-TITLES = {1: "Mortality and renewal theory", 2: "Coin-tossing baseline", 3: "The standard minority game",
-          4: "More strategies", 5: "dramolex's own game", 6: "Herding"}
+TITLES = {
+    1: "Mortality and renewal theory",
+    2: "Coin-tossing baseline",
+    3: "The standard minority game",
+    4: "More strategies",
+    5: "dramolex's own game",
+    6: "Herding",
+}
 
 
 def machine():
@@ -51,8 +57,7 @@ def commit():
         return subprocess.run(["git", *args], cwd=HERE, capture_output=True, text=True).stdout.strip()
 
     head = git("rev-parse", "HEAD") or "unknown"
-    dirty = git("status", "--porcelain", "--untracked-files=no", "--", ".", ":!docs/validation.md",
-                ":!docs/validation")
+    dirty = git("status", "--porcelain", "--untracked-files=no", "--", ".", ":!docs/validation.md", ":!docs/validation")
     return head + (" (with uncommitted changes)" if dirty else "")
 
 
@@ -85,7 +90,7 @@ def render(sections, mode, seconds, started):
         "distribution, the location of a minimum with a bootstrap error. The checks of a section hold together at "
         f"{CONFIDENCE * 100:g} % confidence: each of a section's k checks passes when its p-value is at least "
         f"{fmt((1 - CONFIDENCE) * 100, 2)} % / k (Bonferroni), so a prediction fails when the data reject it at "
-        "that level; a directional claim (\"larger than\", marked one-sided) passes only when the data reject its "
+        'that level; a directional claim ("larger than", marked one-sided) passes only when the data reject its '
         "opposite at that level. Identities (equal values, conservation) are exact "
         "checks with p = 1 when they hold and 0 when not.",
         "",
@@ -98,14 +103,35 @@ def render(sections, mode, seconds, started):
         out += ["", f"## {s.title}", "", s.intro, ""]
         if s.figure:
             out += [table(s.table), "", f"![{s.title}](validation/{s.figure})", "", f"*{s.caption}*", ""]
-        out += ["Checks:", "",
-                table([["check", "measured", "predicted (source)", "statistic", "p", "level", "verdict"]]
-                      + [[c.name, c.measured, c.predicted, c.statistic, fmt(c.p_value, 3), fmt(c.level, 3),
-                          "pass" if c.passed else "**FAIL**"] for c in s.checks])]
+        out += [
+            "Checks:",
+            "",
+            table(
+                [["check", "measured", "predicted (source)", "statistic", "p", "level", "verdict"]]
+                + [
+                    [
+                        c.name,
+                        c.measured,
+                        c.predicted,
+                        c.statistic,
+                        fmt(c.p_value, 3),
+                        fmt(c.level, 3),
+                        "pass" if c.passed else "**FAIL**",
+                    ]
+                    for c in s.checks
+                ]
+            ),
+        ]
         passed = sum(c.passed for c in s.checks)
-        out += ["", f"Verdict: {passed} of {len(s.checks)} checks pass"
-                + (" - the section agrees with its predictions." if passed == len(s.checks)
-                   else " - see the failing checks above.")]
+        out += [
+            "",
+            f"Verdict: {passed} of {len(s.checks)} checks pass"
+            + (
+                " - the section agrees with its predictions."
+                if passed == len(s.checks)
+                else " - see the failing checks above."
+            ),
+        ]
         if s.notes:
             out += ["", s.notes]
     return "\n".join(out) + "\n", failed
@@ -142,15 +168,23 @@ def main():
             else:
                 section = runner(arguments.quick, tools)
         except Exception as error:  # the report says which section could not run, and fails
-            section = Section(f"{number}. {TITLES[number]}", f"This section could not run: `{error}`", [["-"]],
-                              "", "", [Check("the section's runs and analysis complete", "error", "complete",
-                                             "exact", exact(False))])
+            section = Section(
+                f"{number}. {TITLES[number]}",
+                f"This section could not run: `{error}`",
+                [["-"]],
+                "",
+                "",
+                [Check("the section's runs and analysis complete", "error", "complete", "exact", exact(False))],
+            )
         for check in section.checks:
             check.level = (1 - CONFIDENCE) / len(section.checks)
         sections.append(section)
         failed = [c.name for c in section.checks if not c.passed]
-        print(f"{section.title}: {len(section.checks) - len(failed)} of {len(section.checks)} checks pass "
-              f"({time.perf_counter() - begin:.1f} s)" + "".join(f"\n  FAIL: {n}" for n in failed), flush=True)
+        print(
+            f"{section.title}: {len(section.checks) - len(failed)} of {len(section.checks)} checks pass "
+            f"({time.perf_counter() - begin:.1f} s)" + "".join(f"\n  FAIL: {n}" for n in failed),
+            flush=True,
+        )
     text, failed = render(sections, "quick" if arguments.quick else "full", time.perf_counter() - clock, started)
     if arguments.only:
         print(text)

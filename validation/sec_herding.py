@@ -29,13 +29,19 @@ def _measure(settings, result):
         # Total capital = g x grouped mean + (N - g) x other mean gives the grouper count g.
         groupers = round((total - agents * others) / (grouped - others))
         # The log's gap: grouped sum over g + 1, ungrouped sum over N - (g + 1), both truncated.
-        predicted_log_gap = (_trunc_div(round(grouped * groupers), groupers + 1)
-                             - _trunc_div(round(others * (agents - groupers)), agents - groupers - 1))
+        predicted_log_gap = _trunc_div(round(grouped * groupers), groupers + 1) - _trunc_div(
+            round(others * (agents - groupers)), agents - groupers - 1
+        )
     elif grouped is None and others is not None:
         predicted_log_gap = -_trunc_div(round(others * agents), agents - 1)
-    return dict(s2=obs["sigma2_over_n"], gap=(grouped - others) if grouped is not None and others is not None else None,
-                log_gap=log_gap, predicted_log_gap=predicted_log_gap, groupers=groupers,
-                total_matches=grouped is None or abs(groupers * grouped + (agents - groupers) * others - total) < 1e-6)
+    return dict(
+        s2=obs["sigma2_over_n"],
+        gap=(grouped - others) if grouped is not None and others is not None else None,
+        log_gap=log_gap,
+        predicted_log_gap=predicted_log_gap,
+        groupers=groupers,
+        total_matches=grouped is None or abs(groupers * grouped + (agents - groupers) * others - total) < 1e-6,
+    )
 
 
 def run(quick, tools):
@@ -43,8 +49,16 @@ def run(quick, tools):
     played = configs.play(configs.expand(config), keep=_measure)
     groups = config["parameters"]["groups"]
     percents = config["parameters"]["groupers"]
-    rows = [["groups", "groupers %", "sigma^2/N", "capital: groupers minus others (session)",
-             "capital gap in the log (last round)", "log gap as specified, from the session's means"]]
+    rows = [
+        [
+            "groups",
+            "groupers %",
+            "sigma^2/N",
+            "capital: groupers minus others (session)",
+            "capital gap in the log (last round)",
+            "log gap as specified, from the session's means",
+        ]
+    ]
     cells = {}
     for g in groups:
         for pct in percents:
@@ -61,28 +75,65 @@ def run(quick, tools):
         for pct in percents[1:]:
             s2 = cells[(g, pct)]["s2"]
             z, p = greater_test(s2.mean - base.mean, float(np.hypot(s2.se, base.se)))
-            checks.append(Check(f"{g} groups: herding raises sigma^2/N, {pct} % against {percents[0]} % groupers",
-                                f"{fmt(s2.mean)} against {fmt(base.mean)}", f"larger ({SOURCE})",
-                                f"z = {z:+.2f} (one-sided)", p, directional=True))
+            checks.append(
+                Check(
+                    f"{g} groups: herding raises sigma^2/N, {pct} % against {percents[0]} % groupers",
+                    f"{fmt(s2.mean)} against {fmt(base.mean)}",
+                    f"larger ({SOURCE})",
+                    f"z = {z:+.2f} (one-sided)",
+                    p,
+                    directional=True,
+                )
+            )
     consistent = [m["predicted_log_gap"] == m["log_gap"] for _, m in played if m["predicted_log_gap"] is not None]
     totals = [m["total_matches"] for _, m in played]
-    checks.append(Check("the log's capital gap equals its specified integer formula applied to the session's "
-                        "corrected means", f"{sum(consistent)} of {len(consistent)} runs", "all runs", "exact",
-                        exact(all(consistent))))
-    checks.append(Check("capital is conserved: 100 N plus the sum of (2 x winners - N) equals the session's total",
-                        f"{sum(totals)} of {len(totals)} runs", "all runs", "exact", exact(all(totals))))
+    checks.append(
+        Check(
+            "the log's capital gap equals its specified integer formula applied to the session's " "corrected means",
+            f"{sum(consistent)} of {len(consistent)} runs",
+            "all runs",
+            "exact",
+            exact(all(consistent)),
+        )
+    )
+    checks.append(
+        Check(
+            "capital is conserved: 100 N plus the sum of (2 x winners - N) equals the session's total",
+            f"{sum(totals)} of {len(totals)} runs",
+            "all runs",
+            "exact",
+            exact(all(totals)),
+        )
+    )
 
     figure = new_figure(10, 4)
     left, right = figure.subplots(1, 2)
     for i, g in enumerate(groups):
-        left.errorbar(percents, [cells[(g, p)]["s2"].mean for p in percents],
-                      yerr=[cells[(g, p)]["s2"].se for p in percents], fmt="o-", color=f"C{i}", label=f"{g} groups")
+        left.errorbar(
+            percents,
+            [cells[(g, p)]["s2"].mean for p in percents],
+            yerr=[cells[(g, p)]["s2"].se for p in percents],
+            fmt="o-",
+            color=f"C{i}",
+            label=f"{g} groups",
+        )
         shown = [p for p in percents if cells[(g, p)]["gap"].n]
-        right.errorbar(shown, [cells[(g, p)]["gap"].mean for p in shown], yerr=[cells[(g, p)]["gap"].se for p in shown],
-                       fmt="o-", color=f"C{i}", label=f"{g} groups: session")
-        right.errorbar(percents, [cells[(g, p)]["log_gap"].mean for p in percents],
-                       yerr=[cells[(g, p)]["log_gap"].se for p in percents], fmt="x--", color=f"C{i}",
-                       label=f"{g} groups: log")
+        right.errorbar(
+            shown,
+            [cells[(g, p)]["gap"].mean for p in shown],
+            yerr=[cells[(g, p)]["gap"].se for p in shown],
+            fmt="o-",
+            color=f"C{i}",
+            label=f"{g} groups: session",
+        )
+        right.errorbar(
+            percents,
+            [cells[(g, p)]["log_gap"].mean for p in percents],
+            yerr=[cells[(g, p)]["log_gap"].se for p in percents],
+            fmt="x--",
+            color=f"C{i}",
+            label=f"{g} groups: log",
+        )
     left.set_yscale("log")
     left.set_xlabel("groupers (%)")
     left.set_ylabel(r"$\sigma^2/N$")
@@ -102,7 +153,12 @@ def run(quick, tools):
         f"conservation; the specified formula applied to the session's means gives the log's last gap in "
         f"{sum(consistent)} of {len(consistent)} runs."
     )
-    return Section("6. Herding", intro, rows, "herding.svg",
-                   "Left: sigma^2/N against the grouper percentage, one colour per number of groups. Right: mean "
-                   "capital of groupers minus others, from the session (circles) and the log's gap (crosses).",
-                   checks)
+    return Section(
+        "6. Herding",
+        intro,
+        rows,
+        "herding.svg",
+        "Left: sigma^2/N against the grouper percentage, one colour per number of groups. Right: mean "
+        "capital of groupers minus others, from the session (circles) and the log's gap (crosses).",
+        checks,
+    )

@@ -39,15 +39,36 @@ def run(quick, tools):
     rounds, burn = int(config["rounds"]), int(config["burn_in"])
     lifespans = config["parameters"]["lifespan"]
 
-    period = json.loads(subprocess.run([tools["lifespan_period"], "--seeds", str(analysis["cycle_seeds"]),
-                                        "--draws", str(analysis["cycle_draws"]), *map(str, lifespans)],
-                                       check=True, capture_output=True, text=True).stdout)
+    period = json.loads(
+        subprocess.run(
+            [
+                tools["lifespan_period"],
+                "--seeds",
+                str(analysis["cycle_seeds"]),
+                "--draws",
+                str(analysis["cycle_draws"]),
+                *map(str, lifespans),
+            ],
+            check=True,
+            capture_output=True,
+            text=True,
+        ).stdout
+    )
     seeded, folding = period["seeded"], period["folding"]
     folding_cycles = sorted(folding["cycles"], key=lambda c: -c["seeds"])
     folding_on_fixed = sum(c["seeds"] for c in folding_cycles if c["smallest_state"] == period["smallest_state"])
 
-    rows = [["mean life span", "E[L]", "deaths per round (measured)", "exact window expectation",
-             "N / E[L]", "t", "ages: largest abs t (ages tested)"]]
+    rows = [
+        [
+            "mean life span",
+            "E[L]",
+            "deaths per round (measured)",
+            "exact window expectation",
+            "N / E[L]",
+            "t",
+            "ages: largest abs t (ages tested)",
+        ]
+    ]
     checks = []
     per_lifespan = {}
     for mean in lifespans:
@@ -57,9 +78,15 @@ def run(quick, tools):
         expected_deaths, expected_ages = renewal.expected_window(mean, agents, burn + 1, rounds)
         stationary_deaths, stationary_ages = renewal.stationary(mean, agents)
         t, p = t_test(deaths, expected_deaths)
-        checks.append(Check(f"deaths per round, mean life span {mean}", pm(deaths),
-                            f"{fmt(expected_deaths, 6)} ({SOURCE_RENEWAL})",
-                            f"t = {t:+.2f}, {len(measured) - 1} dof", p))
+        checks.append(
+            Check(
+                f"deaths per round, mean life span {mean}",
+                pm(deaths),
+                f"{fmt(expected_deaths, 6)} ({SOURCE_RENEWAL})",
+                f"t = {t:+.2f}, {len(measured) - 1} dof",
+                p,
+            )
+        )
         ages = np.array([m["ages"] for m in measured])
         age_means = ages.mean(axis=0)
         age_se = ages.std(axis=0, ddof=1) / np.sqrt(len(ages))
@@ -68,45 +95,101 @@ def run(quick, tools):
         tested &= age_se > 0
         age_t = (age_means[tested] - expected_ages[tested]) / age_se[tested]
         age_p = min(1.0, tested.sum() * float(2 * sps.t.sf(np.abs(age_t).max(), len(ages) - 1)))
-        checks.append(Check(f"age histogram, mean life span {mean} ({tested.sum()} ages)",
-                            f"largest abs t {np.abs(age_t).max():.2f}",
-                            "N u(t - a) P(L > a) averaged over the rounds (renewal equation)",
-                            f"Bonferroni over ages, {len(ages) - 1} dof", age_p))
-        per_lifespan[mean] = dict(deaths=deaths, expected=expected_deaths, stationary=stationary_deaths,
-                                  age_means=age_means, age_se=age_se, stationary_ages=stationary_ages,
-                                  expected_ages=expected_ages)
-        rows.append([str(mean), fmt(renewal.mean_lifespan(mean)), pm(deaths), fmt(expected_deaths, 6),
-                     fmt(stationary_deaths, 6), f"{t:+.2f}", f"{np.abs(age_t).max():.2f} ({tested.sum()})"])
+        checks.append(
+            Check(
+                f"age histogram, mean life span {mean} ({tested.sum()} ages)",
+                f"largest abs t {np.abs(age_t).max():.2f}",
+                "N u(t - a) P(L > a) averaged over the rounds (renewal equation)",
+                f"Bonferroni over ages, {len(ages) - 1} dof",
+                age_p,
+            )
+        )
+        per_lifespan[mean] = dict(
+            deaths=deaths,
+            expected=expected_deaths,
+            stationary=stationary_deaths,
+            age_means=age_means,
+            age_se=age_se,
+            stationary_ages=stationary_ages,
+            expected_ages=expected_ages,
+        )
+        rows.append(
+            [
+                str(mean),
+                fmt(renewal.mean_lifespan(mean)),
+                pm(deaths),
+                fmt(expected_deaths, 6),
+                fmt(stationary_deaths, 6),
+                f"{t:+.2f}",
+                f"{np.abs(age_t).max():.2f} ({tested.sum()})",
+            ]
+        )
         summary_gap = max(abs(m["deaths"] - m["summary_deaths"]) for m in measured)
-        checks.append(Check(f"summary mean_deaths equals the CSV's deaths, mean life span {mean}",
-                            f"largest difference {fmt(summary_gap)}", "0", "exact", exact(summary_gap < 1e-9)))
+        checks.append(
+            Check(
+                f"summary mean_deaths equals the CSV's deaths, mean life span {mean}",
+                f"largest difference {fmt(summary_gap)}",
+                "0",
+                "exact",
+                exact(summary_gap < 1e-9),
+            )
+        )
 
     # --lifespans fixed: every replicate draws the same life spans.
     fixed_mean = int(analysis["fixed_lifespan"])
     fixed_runs = []
     for kind in ("fixed", "seeded"):
-        cfg = dict(config, replications=int(analysis["fixed_replications"]), rounds=int(analysis["fixed_rounds"]),
-                   burn_in=0, seed=int(config["seed"]) + (7 if kind == "fixed" else 8),
-                   parameters=dict(config["parameters"], lifespan=fixed_mean, lifespans=kind))
+        cfg = dict(
+            config,
+            replications=int(analysis["fixed_replications"]),
+            rounds=int(analysis["fixed_rounds"]),
+            burn_in=0,
+            seed=int(config["seed"]) + (7 if kind == "fixed" else 8),
+            parameters=dict(config["parameters"], lifespan=fixed_mean, lifespans=kind),
+        )
         fixed_runs += [(kind, s, series) for s, series in configs.play(configs.expand(cfg), keep=_deaths_series)]
     series = {kind: np.array([d for k, _, d in fixed_runs if k == kind]) for kind in ("fixed", "seeded")}
     fixed_spread = int(np.abs(series["fixed"] - series["fixed"][0]).max())
     seeded_differ = int((np.abs(series["seeded"] - series["seeded"][0]).max(axis=1) > 0).sum())
-    checks.append(Check(f"--lifespans fixed: deaths of every round equal across {len(series['fixed'])} seeds",
-                        f"largest difference {fixed_spread}", "0", "exact", exact(fixed_spread == 0)))
-    checks.append(Check("--lifespans seeded: deaths differ between seeds",
-                        f"{seeded_differ} of {len(series['seeded']) - 1} replicates differ from the first",
-                        f"{len(series['seeded']) - 1}", "exact", exact(seeded_differ == len(series["seeded"]) - 1)))
+    checks.append(
+        Check(
+            f"--lifespans fixed: deaths of every round equal across {len(series['fixed'])} seeds",
+            f"largest difference {fixed_spread}",
+            "0",
+            "exact",
+            exact(fixed_spread == 0),
+        )
+    )
+    checks.append(
+        Check(
+            "--lifespans seeded: deaths differ between seeds",
+            f"{seeded_differ} of {len(series['seeded']) - 1} replicates differ from the first",
+            f"{len(series['seeded']) - 1}",
+            "exact",
+            exact(seeded_differ == len(series["seeded"]) - 1),
+        )
+    )
 
     repeats_all = all(period["repeats"].values())
-    checks.append(Check("life spans repeat with the generator state's period",
-                        f"period {period['period']}, run-in {period['run_in']}, checked {period['checked']} draws",
-                        "every mean life span repeats", "exact", exact(repeats_all)))
-    checks.append(Check(f"--lifespans seeded: no generator follows the fixed generator's cycle "
-                        f"({seeded['seeds']} seeds, {seeded['draws']} agents each)",
-                        f"{seeded['seeds_following']} seeds follow it; "
-                        f"longest stretch {seeded['longest_follow']} agents",
-                        "0 seeds", "exact", exact(seeded["seeds_following"] == 0)))
+    checks.append(
+        Check(
+            "life spans repeat with the generator state's period",
+            f"period {period['period']}, run-in {period['run_in']}, checked {period['checked']} draws",
+            "every mean life span repeats",
+            "exact",
+            exact(repeats_all),
+        )
+    )
+    checks.append(
+        Check(
+            f"--lifespans seeded: no generator follows the fixed generator's cycle "
+            f"({seeded['seeds']} seeds, {seeded['draws']} agents each)",
+            f"{seeded['seeds_following']} seeds follow it; " f"longest stretch {seeded['longest_follow']} agents",
+            "0 seeds",
+            "exact",
+            exact(seeded["seeds_following"] == 0),
+        )
+    )
 
     figure = _figure(per_lifespan, series, agents, fixed_mean)
     save(figure, tools["out"] / "mortality.svg")
@@ -114,6 +197,11 @@ def run(quick, tools):
     # Agents created before the first repeated one, the initial population included.
     rounds_to_wrap = (period["run_in"] + period["period"] - agents) / births_per_round
     first50 = period["first"].get("50")
+    if 100 in per_lifespan:
+        gap_100 = abs(per_lifespan[100]["expected"] - per_lifespan[100]["stationary"]) / per_lifespan[100]["deaths"].se
+        gap_100_text = fmt(gap_100, 2)
+    else:
+        gap_100_text = "n/a"
     intro = (
         f"{agents} agents, no groupers, `--lifespans seeded`, {rounds} rounds of which the first {burn} are left out, "
         f"{len(played) // len(lifespans)} seeds per mean life span. L is the specified life span: "
@@ -126,8 +214,13 @@ def run(quick, tools):
         f"{fmt(max(abs(v['expected'] / v['stationary'] - 1) for v in per_lifespan.values()) * 100, 2)} %; "
         f"for mean life span 100 (half the draws clamp to 100, so the slots stay nearly in step for many "
         f"generations) that difference is "
-        f"{fmt(abs(per_lifespan[100]['expected'] - per_lifespan[100]['stationary']) / per_lifespan[100]['deaths'].se, 2) if 100 in per_lifespan else 'n/a'} "
+        f"{gap_100_text} "
         f"standard errors, which is why the stationary value alone would be the wrong yardstick."
+    )
+    cycle_gap = max(
+        abs(float(period["cycle_mean"][str(m)]) / renewal.mean_lifespan(m) - 1)
+        for m in lifespans
+        if str(m) in period["cycle_mean"]
     )
     notes = (
         f"**Fixed life spans.** With `--lifespans fixed` every mortal agent folds the seed 1684623 into the "
@@ -148,18 +241,24 @@ def run(quick, tools):
         f"{fmt(rounds_to_wrap, 3)} rounds, and longer runs reuse the sequence. (3) Long runs average "
         f"over that one cycle of {period['period']} draws rather than over the specified distribution: the mean "
         f"life span over one cycle is "
-        + ", ".join(f"{fmt(float(period['cycle_mean'][str(m)]), 6)} (E[L] = {fmt(renewal.mean_lifespan(m), 6)}) at "
-                    f"mean {m}" for m in lifespans if str(m) in period["cycle_mean"])
+        + ", ".join(
+            f"{fmt(float(period['cycle_mean'][str(m)]), 6)} (E[L] = {fmt(renewal.mean_lifespan(m), 6)}) at " f"mean {m}"
+            for m in lifespans
+            if str(m) in period["cycle_mean"]
+        )
         + ", so statistics of very long fixed runs converge to these values, which differ from E[L] by up to "
-        f"{fmt(max(abs(float(period['cycle_mean'][str(m)]) / renewal.mean_lifespan(m) - 1) for m in lifespans if str(m) in period['cycle_mean']) * 100, 2)} %."
+        f"{fmt(cycle_gap * 100, 2)} %."
         f"\n\n**Seeded life spans are independent draws.** `--lifespans seeded` gives each population a generator "
         f"of its own: the SHR3 shift register started from SplitMix64(seed), into which nothing is folded per "
         f"agent, so its states run through the shift register's single cycle of 2^32 - 1 states (Marsaglia, "
         f"*Xorshift RNGs*, 2003) and do not share the fixed generator's cycle. Folding per agent is what makes "
         f"that short cycle: started from the same states as seeds 1 to {folding['seeds']} but folding 1684623 in "
         f"before every agent, the generators end in "
-        + "; ".join(f"a cycle of length {c['period']}, reached by {c['seeds']} seeds after a run-in of "
-                    f"{c['shortest_run_in']} to {c['longest_run_in']} agents" for c in folding_cycles)
+        + "; ".join(
+            f"a cycle of length {c['period']}, reached by {c['seeds']} seeds after a run-in of "
+            f"{c['shortest_run_in']} to {c['longest_run_in']} agents"
+            for c in folding_cycles
+        )
         + f"; {folding_on_fixed} of {folding['seeds']} end on the very cycle of the process-wide generator, so "
         f"seeds would only choose where in one list of {period['period']} life spans a run starts. The run's own "
         f"generators of seeds 1 to {seeded['seeds']}, followed over {seeded['draws']} agents each, were on that "
@@ -169,11 +268,17 @@ def run(quick, tools):
         f"agents stepping along it was {seeded['longest_follow']}. The deaths and ages of the seeded runs above "
         f"are therefore tested against the renewal predictions from the specified distribution itself."
     )
-    return Section("1. Mortality and renewal theory", intro, rows, "mortality.svg",
-                   "Left: mean deaths per round against the mean life span, with N / E[L]. Middle: mean agents "
-                   "of each age over the measured rounds (points) and N P(L > a) / E[L] (lines). Right: deaths "
-                   "per round of the fixed-life-span replicates (identical, drawn over each other) and of seeded ones.",
-                   checks, notes)
+    return Section(
+        "1. Mortality and renewal theory",
+        intro,
+        rows,
+        "mortality.svg",
+        "Left: mean deaths per round against the mean life span, with N / E[L]. Middle: mean agents "
+        "of each age over the measured rounds (points) and N P(L > a) / E[L] (lines). Right: deaths "
+        "per round of the fixed-life-span replicates (identical, drawn over each other) and of seeded ones.",
+        checks,
+        notes,
+    )
 
 
 def _figure(per_lifespan, series, agents, fixed_mean):
@@ -182,8 +287,14 @@ def _figure(per_lifespan, series, agents, fixed_mean):
     means = sorted(per_lifespan)
     grid = np.linspace(1, 100, 200)
     left.plot(grid, [agents / renewal.mean_lifespan(m) for m in grid], color="grey", label="N / E[L]")
-    left.errorbar(means, [per_lifespan[m]["deaths"].mean for m in means],
-                  yerr=[per_lifespan[m]["deaths"].se for m in means], fmt="o", color="C3", label="measured")
+    left.errorbar(
+        means,
+        [per_lifespan[m]["deaths"].mean for m in means],
+        yerr=[per_lifespan[m]["deaths"].se for m in means],
+        fmt="o",
+        color="C3",
+        label="measured",
+    )
     left.set_xscale("log")
     left.set_yscale("log")
     left.set_xlabel("mean life span")

@@ -27,7 +27,7 @@ def periodic_stretches(results, longest, repeats):
         mine = np.zeros(results.size, dtype=bool)
         for a, b in zip(starts, ends):
             if b - a >= repeats * p:
-                mine[a - p:b] = True
+                mine[a - p : b] = True
         by_period[p] = int(mine.sum())
         covered |= mine
     dominant = max(by_period, key=by_period.get) if covered.any() else 0
@@ -38,18 +38,24 @@ def _measure(settings, result, window, longest):
     agents = settings["agents"]
     attendance = result.rounds["attendance"].to_numpy()
     windows = attendance.size // window
-    s2 = np.array([est.sigma2_over_n(attendance[i * window:(i + 1) * window], agents) for i in range(windows)])
+    s2 = np.array([est.sigma2_over_n(attendance[i * window : (i + 1) * window], agents) for i in range(windows)])
     early = np.log(s2[0])
-    late = np.log(s2[-max(1, windows // 4):].mean())
+    late = np.log(s2[-max(1, windows // 4) :].mean())
     midpoint = (early + late) / 2
     below = np.nonzero(np.log(s2) < midpoint)[0]
     collapse = float((below[0] + 0.5) * window) if below.size and late < early else float("nan")
     results = result.rounds["result"].to_numpy()
-    late_cover, period = periodic_stretches(results[-4 * window:], longest, REPEATS)
+    late_cover, period = periodic_stretches(results[-4 * window :], longest, REPEATS)
     early_cover, _ = periodic_stretches(results[:window], longest, REPEATS)
-    return dict(s2=s2, collapse=collapse, cover=late_cover, early_cover=early_cover, period=period,
-                best=result.rounds["best_strategy_score"].to_numpy()[::window].copy(),
-                avg=result.rounds["avg_strategy_score"].to_numpy()[::window].copy())
+    return dict(
+        s2=s2,
+        collapse=collapse,
+        cover=late_cover,
+        early_cover=early_cover,
+        period=period,
+        best=result.rounds["best_strategy_score"].to_numpy()[::window].copy(),
+        avg=result.rounds["avg_strategy_score"].to_numpy()[::window].copy(),
+    )
 
 
 def run(quick, tools):
@@ -57,41 +63,91 @@ def run(quick, tools):
     window, longest = int(analysis["window"]), int(analysis["longest_period"])
     played = configs.play(configs.expand(config), keep=lambda s, r: _measure(s, r, window, longest))
     sizes = config["parameters"]["agents"]
-    rows = [["N", "alpha", "sigma^2/N, first window", "sigma^2/N, last quarter", "collapse round",
-             "collapse / 101^2", "rounds in periodic stretches: first window", "last 4 windows",
-             "commonest periods"]]
+    rows = [
+        [
+            "N",
+            "alpha",
+            "sigma^2/N, first window",
+            "sigma^2/N, last quarter",
+            "collapse round",
+            "collapse / 101^2",
+            "rounds in periodic stretches: first window",
+            "last 4 windows",
+            "commonest periods",
+        ]
+    ]
     checks = []
     per_n = {}
     # The same measure on fair coin sequences of the same length: what chance alone covers.
     rng = np.random.default_rng(int(config["seed"]))
-    coin = Estimate.of([periodic_stretches(rng.integers(0, 2, 4 * window), longest, REPEATS)[0]
-                        for _ in range(int(analysis["coin_sequences"]))])
+    coin = Estimate.of(
+        [
+            periodic_stretches(rng.integers(0, 2, 4 * window), longest, REPEATS)[0]
+            for _ in range(int(analysis["coin_sequences"]))
+        ]
+    )
     for n in sizes:
         mine = [m for s, m in played if s["agents"] == n]
         first = Estimate.of([np.log(m["s2"][0]) for m in mine])
-        late = Estimate.of([np.log(m["s2"][-max(1, m["s2"].size // 4):].mean()) for m in mine])
+        late = Estimate.of([np.log(m["s2"][-max(1, m["s2"].size // 4) :].mean()) for m in mine])
         collapse = Estimate.of([m["collapse"] for m in mine])
         periods = [m["period"] for m in mine]
         cover = Estimate.of([m["cover"] for m in mine])
         early_cover = Estimate.of([m["early_cover"] for m in mine])
-        per_n[n] = dict(first=first, late=late, collapse=collapse, periods=periods, cover=cover,
-                        s2=np.exp(np.mean([np.log(m["s2"]) for m in mine], axis=0)))
-        rows.append([str(n), fmt(8 / n), f"{fmt(np.exp(first.mean))} (x/÷ {fmt(np.exp(first.se), 3)})",
-                     f"{fmt(np.exp(late.mean))} (x/÷ {fmt(np.exp(late.se), 3)})", pm(collapse),
-                     fmt(collapse.mean / (INITIAL_SCORE + 1) ** 2, 3),
-                     pm(early_cover), pm(cover),
-                     ", ".join(str(p) for p in sorted(set(periods), key=periods.count, reverse=True) if p > 0)
-                     or "none"])
+        per_n[n] = dict(
+            first=first,
+            late=late,
+            collapse=collapse,
+            periods=periods,
+            cover=cover,
+            s2=np.exp(np.mean([np.log(m["s2"]) for m in mine], axis=0)),
+        )
+        rows.append(
+            [
+                str(n),
+                fmt(8 / n),
+                f"{fmt(np.exp(first.mean))} (x/÷ {fmt(np.exp(first.se), 3)})",
+                f"{fmt(np.exp(late.mean))} (x/÷ {fmt(np.exp(late.se), 3)})",
+                pm(collapse),
+                fmt(collapse.mean / (INITIAL_SCORE + 1) ** 2, 3),
+                pm(early_cover),
+                pm(cover),
+                ", ".join(str(p) for p in sorted(set(periods), key=periods.count, reverse=True) if p > 0) or "none",
+            ]
+        )
         z, p = greater_test(first.mean, first.se, first.n - 1)
-        checks.append(Check(f"N = {n}: crowded at first, log sigma^2/N of the first window > 0",
-                            fmt(first.mean), "> 0 (alpha = 8/N < alpha_c)", f"t = {z:+.2f} (one-sided)", p, directional=True))
+        checks.append(
+            Check(
+                f"N = {n}: crowded at first, log sigma^2/N of the first window > 0",
+                fmt(first.mean),
+                "> 0 (alpha = 8/N < alpha_c)",
+                f"t = {z:+.2f} (one-sided)",
+                p,
+                directional=True,
+            )
+        )
         z, p = greater_test(cover.mean - coin.mean, float(np.hypot(cover.se, coin.se)))
-        checks.append(Check(f"N = {n}: after the collapse the winning sides run in periodic stretches more than "
-                            f"fair coins do", f"{pm(cover)} against {pm(coin)}", "larger", f"z = {z:+.2f} (one-sided)",
-                            p, directional=True))
+        checks.append(
+            Check(
+                f"N = {n}: after the collapse the winning sides run in periodic stretches more than " f"fair coins do",
+                f"{pm(cover)} against {pm(coin)}",
+                "larger",
+                f"z = {z:+.2f} (one-sided)",
+                p,
+                directional=True,
+            )
+        )
         z, p = greater_test(first.mean - late.mean, float(np.hypot(first.se, late.se)))
-        checks.append(Check(f"N = {n}: sigma^2/N collapses once strategies are replaced (first minus last, log)",
-                            fmt(first.mean - late.mean), "> 0", f"z = {z:+.2f} (one-sided)", p, directional=True))
+        checks.append(
+            Check(
+                f"N = {n}: sigma^2/N collapses once strategies are replaced (first minus last, log)",
+                fmt(first.mean - late.mean),
+                "> 0",
+                f"z = {z:+.2f} (one-sided)",
+                p,
+                directional=True,
+            )
+        )
     ns = np.array(sizes, float)
     tau = [per_n[n]["collapse"] for n in sizes]
     ok = [np.isfinite(t.mean) and t.se > 0 for t in tau]
@@ -146,6 +202,13 @@ def run(quick, tools):
         f"each run, commonest first."
     )
     notes = ""
-    return Section("5. dramolex's own game", intro, rows, "own_model.svg",
-                   "Left: sigma^2/N in successive windows (dotted: each N's mean collapse round; dashed: 101^2). "
-                   "Right: the collapse round against N.", checks, notes)
+    return Section(
+        "5. dramolex's own game",
+        intro,
+        rows,
+        "own_model.svg",
+        "Left: sigma^2/N in successive windows (dotted: each N's mean collapse round; dashed: 101^2). "
+        "Right: the collapse round against N.",
+        checks,
+        notes,
+    )

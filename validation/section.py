@@ -16,12 +16,12 @@ matplotlib.rcParams["font.size"] = 9
 @dataclass
 class Section:
     title: str
-    intro: str                      # markdown before the table
-    table: list                     # rows (lists of strings); the first is the header
-    figure: str                     # file name under docs/validation/
+    intro: str  # markdown before the table
+    table: list  # rows (lists of strings); the first is the header
+    figure: str  # file name under docs/validation/
     caption: str
     checks: list = field(default_factory=list)  # stats.Check
-    notes: str = ""                 # markdown after the checks
+    notes: str = ""  # markdown after the checks
 
 
 def new_figure(width=10, height=4):

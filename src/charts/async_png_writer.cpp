@@ -7,8 +7,7 @@
 
 namespace dramolex::charts {
 
-AsyncPngWriter::AsyncPngWriter(FailureHandler onFailure)
-    : onFailure_(std::move(onFailure)), thread_([this] { run(); })
+AsyncPngWriter::AsyncPngWriter(FailureHandler onFailure) : onFailure_(std::move(onFailure)), thread_([this] { run(); })
 {
 }
 
@@ -26,9 +25,10 @@ void AsyncPngWriter::write(const QImage& image, const QString& path)
 {
     {
         std::lock_guard lock(mutex_);
-        const auto same = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job& job) { return job.path == path; });
+        const auto same =
+            std::find_if(waiting_.begin(), waiting_.end(), [&](const Job& job) { return job.path == path; });
         if (same != waiting_.end()) {
-            same->image = image;  // latest wins
+            same->image = image; // latest wins
             ++replaced_;
             return;
         }
@@ -67,7 +67,7 @@ void AsyncPngWriter::run()
         writing_ = true;
         lock.unlock();
         const QString failure = writePng(job.image, job.path);
-        job.image = QImage();  // released off the lock, like the encoding
+        job.image = QImage(); // released off the lock, like the encoding
         if (!failure.isEmpty() && onFailure_) onFailure_(failure);
         lock.lock();
         writing_ = false;

@@ -50,12 +50,12 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::vector<Job> waiting_;  // one per path, in order of arrival
+    std::vector<Job> waiting_; // one per path, in order of arrival
     bool writing_ = false;
     bool quit_ = false;
     uint64_t written_ = 0;
     uint64_t replaced_ = 0;
-    std::thread thread_;  // last: starts once everything above exists
+    std::thread thread_; // last: starts once everything above exists
 };
 
 } // namespace dramolex::charts

@@ -82,7 +82,7 @@ QImage paintChart(std::unique_ptr<QChart> chart, const QString& title, const std
     const QColor background = chart->backgroundBrush().color();
     QGraphicsScene scene;
     QChart* painted = chart.release();
-    scene.addItem(painted);  // the scene owns the chart from here on
+    scene.addItem(painted); // the scene owns the chart from here on
     painted->setGeometry(0, 0, chartWidth, chartHeight);
     // The chart places its title and axes in response to posted layout
     // requests; deliver them now instead of from an event loop.

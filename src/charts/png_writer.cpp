@@ -24,13 +24,16 @@ struct ContextFreer {
     void operator()(spng_ctx* c) const { spng_ctx_free(c); }
 };
 
-QString systemError(const QString& path) { return path + ": " + QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError(const QString& path)
+{
+    return path + ": " + QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // Pixels ready for the encoder: palette indices (one byte each, with the
 // palette) or 8-bit RGB.
 struct Pixels {
-    QImage rgb;                    // truecolour, when there is no palette
-    std::vector<uint8_t> indices;  // palette indices, row after row
+    QImage rgb; // truecolour, when there is no palette
+    std::vector<uint8_t> indices; // palette indices, row after row
     spng_plte palette{};
     int width = 0;
     int height = 0;
@@ -42,7 +45,7 @@ struct Pixels {
 bool toPalette(const QImage& image, Pixels& pixels)
 {
     const QImage argb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-    constexpr uint32_t tableSize = 1024;  // a power of two, well above 256 colours
+    constexpr uint32_t tableSize = 1024; // a power of two, well above 256 colours
     std::array<uint32_t, tableSize> colours{};
     std::array<int16_t, tableSize> indexOf{};
     indexOf.fill(-1);
@@ -62,8 +65,9 @@ bool toPalette(const QImage& image, Pixels& pixels)
                     if (count == 256) return false;
                     colours[slot] = colour;
                     indexOf[slot] = static_cast<int16_t>(count);
-                    pixels.palette.entries[count] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                                                     static_cast<uint8_t>(colour), 0};
+                    pixels.palette.entries[count] = {static_cast<uint8_t>(colour >> 16),
+                                                     static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour),
+                                                     0};
                     ++count;
                 }
                 lastColour = colour;
@@ -106,15 +110,17 @@ QString encode(Pixels& pixels, std::FILE* file, const PngOptions& options, QByte
     if (!error) error = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, options.filterChoice);
     if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, options.level);
     if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, options.strategy);
-    if (!error) error = file != nullptr ? spng_set_png_file(ctx.get(), file) : spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    if (!error)
+        error =
+            file != nullptr ? spng_set_png_file(ctx.get(), file) : spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     const QImage& rgb = pixels.rgb;
     const auto rowBytes = static_cast<size_t>(pixels.width) * 3;
     if (!error && indexed) {
         error = spng_encode_image(ctx.get(), pixels.indices.data(), pixels.indices.size(), SPNG_FMT_PNG,
                                   SPNG_ENCODE_FINALIZE);
     } else if (!error && static_cast<size_t>(rgb.bytesPerLine()) == rowBytes) {
-        error = spng_encode_image(ctx.get(), rgb.constBits(), rowBytes * static_cast<size_t>(rgb.height()), SPNG_FMT_PNG,
-                                  SPNG_ENCODE_FINALIZE);
+        error = spng_encode_image(ctx.get(), rgb.constBits(), rowBytes * static_cast<size_t>(rgb.height()),
+                                  SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
     } else if (!error) {
         // Rows with padding go one at a time.
         error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
@@ -129,7 +135,7 @@ QString encode(Pixels& pixels, std::FILE* file, const PngOptions& options, QByte
         void* png = spng_get_png_buffer(ctx.get(), &length, &error);
         if (png == nullptr) return QString::fromLatin1(spng_strerror(error));
         *out = QByteArray(static_cast<const char*>(png), static_cast<qsizetype>(length));
-        std::free(png);  // spng hands the buffer over
+        std::free(png); // spng hands the buffer over
     }
     return {};
 }
@@ -149,7 +155,8 @@ QString partialPath(const QString& path)
     const QFileInfo info(path);
     const QString hidden = QString::fromStdString(run::partialChartName(info.fileName().toStdString()));
     const QString dir = info.path();
-    return dir == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? hidden : dir + QLatin1Char('/') + hidden;
+    return dir == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? hidden
+                                                                              : dir + QLatin1Char('/') + hidden;
 }
 
 void removePartialFiles(const QStringList& paths)

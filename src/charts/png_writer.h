@@ -14,7 +14,7 @@ namespace dramolex::charts {
 struct PngOptions {
     int level = 1;
     int filterChoice = 0;
-    int strategy = 0;  // Z_DEFAULT_STRATEGY
+    int strategy = 0; // Z_DEFAULT_STRATEGY
     bool palette = true;
 };
 

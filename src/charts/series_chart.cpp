@@ -76,7 +76,8 @@ QImage renderSeries(const QString& title, std::span<const double> values, Series
             painter.setPen(Qt::NoPen);
             painter.setBrush(darkRed);
             for (const QPointF& p : polyline) {
-                const QPointF diamond[4] = {p + QPointF(0, -5), p + QPointF(5, 0), p + QPointF(0, 5), p + QPointF(-5, 0)};
+                const QPointF diamond[4] = {p + QPointF(0, -5), p + QPointF(5, 0), p + QPointF(0, 5),
+                                            p + QPointF(-5, 0)};
                 painter.drawConvexPolygon(diamond, 4);
             }
         } else {

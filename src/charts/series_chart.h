@@ -7,9 +7,9 @@
 namespace dramolex::charts {
 
 enum class SeriesLayers {
-    Line,                // the values as a dark red line
-    LineAndBlueTrend,    // plus a least-squares trend line, blue, 3 px
-    ScatterAndRedTrend,  // "# Deaths" diamonds and a dark red trend line
+    Line, // the values as a dark red line
+    LineAndBlueTrend, // plus a least-squares trend line, blue, 3 px
+    ScatterAndRedTrend, // "# Deaths" diamonds and a dark red trend line
 };
 
 // An XY chart of values over their positions 0 .. n-1: 480 x 480 pixels with

@@ -26,8 +26,8 @@ std::optional<std::string> optionTakenAsValue(const CLI::App& app, int argc, con
         const std::string_view value = argv[i + 1];
         if (value.starts_with("--")) {
             const std::string shown = run::shortenedForMessage(value);
-            return std::string(argument) + " needs a value, not the option '" + shown + "' (a value starting with -- is written " +
-                   std::string(argument) + "=" + shown + ")";
+            return std::string(argument) + " needs a value, not the option '" + shown +
+                "' (a value starting with -- is written " + std::string(argument) + "=" + shown + ")";
         }
         ++i;
     }
@@ -64,7 +64,8 @@ std::string withArgumentsShortened(std::string message, int argc, const char* co
         const std::string_view argument = argv[i];
         if (argument.size() <= run::longestEchoedValue) continue;
         const std::string shown = run::shortenedForMessage(argument);
-        for (size_t at = message.find(argument); at != std::string::npos; at = message.find(argument, at + shown.size())) {
+        for (size_t at = message.find(argument); at != std::string::npos;
+             at = message.find(argument, at + shown.size())) {
             message.replace(at, argument.size(), shown);
         }
     }

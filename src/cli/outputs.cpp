@@ -34,7 +34,8 @@ int RunOutputs::open(const RunnerOptions& options, std::FILE* err)
     for (size_t i = 0; i < outputs_.size(); ++i) {
         for (size_t j = i + 1; j < outputs_.size(); ++j) {
             if (outputs_[i].wanted && outputs_[j].wanted && outputs_[i].file.sameFileAs(outputs_[j].file)) {
-                return refuse(2, std::string(outputs_[i].option) + " and " + outputs_[j].option + " name the same file", err);
+                return refuse(2, std::string(outputs_[i].option) + " and " + outputs_[j].option + " name the same file",
+                              err);
             }
         }
     }
@@ -63,8 +64,9 @@ int RunOutputs::checkChartDirectory(const std::string& dir, std::FILE* err)
         const std::string partial = (std::filesystem::path(dir) / run::partialChartName(series.fileName)).string();
         for (const Output& out : outputs_) {
             if (out.wanted && (out.file.isFileAt(chart) || out.file.isFileAt(partial))) {
-                return refuse(2, std::string(out.option) + " " + run::shortenedForMessage(out.file.path()) +
-                                     " is the chart image " + run::shortenedForMessage(chart) + " that --charts writes",
+                return refuse(2,
+                              std::string(out.option) + " " + run::shortenedForMessage(out.file.path()) +
+                                  " is the chart image " + run::shortenedForMessage(chart) + " that --charts writes",
                               err);
             }
         }

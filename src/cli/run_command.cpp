@@ -42,7 +42,8 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     }
     if (const int signal = StopSignals::received(); signal != 0 && !setUp) {
         out.abandon();
-        std::fprintf(err, "interrupted by %s while setting up the run; no output was written\n", StopSignals::name(signal));
+        std::fprintf(err, "interrupted by %s while setting up the run; no output was written\n",
+                     StopSignals::name(signal));
         return StopSignals::exitCode(signal);
     }
     run::RunSession& session = *setUp;

@@ -39,16 +39,17 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, uint32_t d
     std::vector<std::string> values(run::settingInfos().size());
     for (size_t i = 0; i < values.size(); ++i) {
         const run::SettingInfo& info = run::settingInfos()[i];
-        const std::string defaultText = info.required       ? "required"
-                                        : info.key == "seed" ? "default: the clock"
-                                                             : "default " + run::defaultText(info);
+        const std::string defaultText = info.required ? "required"
+            : info.key == "seed"                      ? "default: the clock"
+                                                      : "default " + run::defaultText(info);
         const std::string help = std::string(info.help) + " [" + run::acceptedText(info) + "; " + defaultText + "]";
         CLI::Option* option =
             app.add_option(std::string(info.option), values[i], help)->type_name(std::string(info.placeholder));
         if (info.required) option->required();
     }
     app.add_option("--log", options.logPath, "write the run log to FILE (- for standard output)")->type_name("FILE");
-    app.add_option("--csv", options.csvPath, "write one CSV line per round to FILE (- for standard output)")->type_name("FILE");
+    app.add_option("--csv", options.csvPath, "write one CSV line per round to FILE (- for standard output)")
+        ->type_name("FILE");
     app.add_option("--charts", options.chartsDir, "write the seven chart images for the final history into DIR")
         ->type_name("DIR");
     app.add_option("--summary", options.summaryPath,

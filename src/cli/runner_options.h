@@ -21,7 +21,7 @@ struct RunnerOptions {
     std::string logPath;
     std::string csvPath;
     std::string chartsDir;
-    std::string summaryPath;  // "-": standard output
+    std::string summaryPath; // "-": standard output
     bool quiet = false;
 
     run::RunConfig config() const { return {parameters, rounds, burnIn, burnInAuto}; }

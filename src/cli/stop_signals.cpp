@@ -64,7 +64,10 @@ StopSignals::~StopSignals()
     for (size_t i = 0; i < caught.size(); ++i) sigaction(caught[i], &previous_[i], nullptr);
 }
 
-int StopSignals::received() { return firstSignal.load(); }
+int StopSignals::received()
+{
+    return firstSignal.load();
+}
 
 ExitOnStop::ExitOnStop(const std::array<const char*, 3>& createdFiles)
 {
@@ -81,10 +84,14 @@ ExitOnStop::~ExitOnStop()
 const char* StopSignals::name(int signal)
 {
     switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "a signal";
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
     }
 }
 

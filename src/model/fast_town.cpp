@@ -34,15 +34,19 @@ FastTown::FastTown(int32_t agentCount, int32_t percentGroupers, int32_t lifeSpan
 
 FastTown::FastTown(int32_t agentCount, int32_t percentGroupers, int32_t lifeSpan, int32_t groupCount, uint32_t seed,
                    const ModelOptions& modelOptions, random::Ziggurat* fixedNormal)
-    : avgAge(lifeSpan), numAgents(agentCount), numGroups(groupCount), grouperPercent(percentGroupers), options(modelOptions),
-      uniform(seed), sharedNormal(modelOptions.lifespans == LifeSpans::seeded ? nullptr : fixedNormal),
+    : avgAge(lifeSpan), numAgents(agentCount), numGroups(groupCount), grouperPercent(percentGroupers),
+      options(modelOptions), uniform(seed),
+      sharedNormal(modelOptions.lifespans == LifeSpans::seeded ? nullptr : fixedNormal),
       ownNormal(modelOptions.lifespans == LifeSpans::seeded ? random::Ziggurat::seededFor(seed) : random::Ziggurat{}),
       capitalLimit(rules::groupCapitalLimit)
 {
     createAgents();
 }
 
-bool FastTown::vectorPassBuilt() { return detail::blockPassBuilt(); }
+bool FastTown::vectorPassBuilt()
+{
+    return detail::blockPassBuilt();
+}
 
 void FastTown::newborns(size_t word, uint64_t born, detail::AfterEach afterEach)
 {

@@ -101,12 +101,12 @@ private:
     int64_t roundsPlayed = 0;
 
     detail::AgentColumns columns;
-    std::vector<uint64_t> decisions;      // this round's sides, one bit per agent
-    std::vector<Group> groups;            // suggestions only: member lists live in memberGroup and memberSlots
-    std::vector<int32_t> memberGroup;     // group whose member list names the slot, or -1
-    std::vector<int32_t> memberSlots;     // slots named by some member list, in slot order
+    std::vector<uint64_t> decisions; // this round's sides, one bit per agent
+    std::vector<Group> groups; // suggestions only: member lists live in memberGroup and memberSlots
+    std::vector<int32_t> memberGroup; // group whose member list names the slot, or -1
+    std::vector<int32_t> memberSlots; // slots named by some member list, in slot order
     int32_t groupedAlive = 0;
-    detail::Learning::Scratch scratch;    // room for bulk draws, kept between rounds
+    detail::Learning::Scratch scratch; // room for bulk draws, kept between rounds
     std::vector<Group::Tally> tallies;
 };
 

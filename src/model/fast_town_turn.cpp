@@ -12,7 +12,10 @@ namespace dramolex::model {
 
 namespace {
 
-uint64_t bitOf(uint64_t word, uint32_t j) { return (word >> j) & 1u; }
+uint64_t bitOf(uint64_t word, uint32_t j)
+{
+    return (word >> j) & 1u;
+}
 
 } // namespace
 
@@ -117,8 +120,8 @@ int32_t FastTown::groupStep()
     for (const int32_t slot : memberSlots) {
         const auto decision = static_cast<int32_t>(
             bitOf(decisions[detail::AgentColumns::wordOf(slot)], static_cast<uint32_t>(slot) % 64));
-        tallies[static_cast<size_t>(memberGroup[static_cast<size_t>(slot)])].add(columns.capital[static_cast<size_t>(slot)],
-                                                                                  decision);
+        tallies[static_cast<size_t>(memberGroup[static_cast<size_t>(slot)])].add(
+            columns.capital[static_cast<size_t>(slot)], decision);
     }
     for (size_t g = 0; g < groups.size(); ++g) groups[g].decide(tallies[g]);
 
@@ -136,8 +139,8 @@ int32_t FastTown::groupStep()
             const size_t slot = w * 64 + j;
             const Group& group = groups[static_cast<size_t>(columns.groupIndex[slot])];
             const int32_t proposal = *draw++ % rules::herdingDraw < rules::oppositeSuggestionChance
-                                         ? group.getOppositeSuggestion()
-                                         : group.get_suggestion();
+                ? group.getOppositeSuggestion()
+                : group.get_suggestion();
             const double capital = static_cast<float>(columns.capital[slot]);
             if (capital < static_cast<double>(capitalLimit)) {
                 word = (word & ~(uint64_t{1} << j)) | (static_cast<uint64_t>(proposal) << j);

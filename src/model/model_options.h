@@ -6,14 +6,14 @@ namespace dramolex::model {
 
 // How agents choose the strategy they play.
 enum class Rule : uint8_t {
-    record,  // the strategy that last beat the agent's record score
-    best,    // a strategy with the highest current score (the standard minority game)
+    record, // the strategy that last beat the agent's record score
+    best, // a strategy with the highest current score (the standard minority game)
 };
 
 // Where mortal agents' life spans come from.
 enum class LifeSpans : uint8_t {
-    fixed,   // the process-wide normal generator: every run draws the same sequence
-    seeded,  // a normal generator of the population's own, derived from the run's seed
+    fixed, // the process-wide normal generator: every run draws the same sequence
+    seeded, // a normal generator of the population's own, derived from the run's seed
 };
 
 // The model family's choices. The defaults are the desktop program's model,
@@ -26,10 +26,10 @@ struct ModelOptions {
     static constexpr int32_t minStrategies = 1;
     static constexpr int32_t maxStrategies = 16;
 
-    int32_t memory = defaultMemory;          // rounds of history, 1..16; 2^memory history indices
-    int32_t strategies = defaultStrategies;  // strategies per agent, 1..16
+    int32_t memory = defaultMemory; // rounds of history, 1..16; 2^memory history indices
+    int32_t strategies = defaultStrategies; // strategies per agent, 1..16
     Rule rule = Rule::record;
-    bool replacement = true;                 // replace a strategy whose score falls below 0
+    bool replacement = true; // replace a strategy whose score falls below 0
     LifeSpans lifespans = LifeSpans::fixed;
 
     bool operator==(const ModelOptions&) const = default;
@@ -44,7 +44,7 @@ struct ModelOptions {
 constexpr uint64_t strategyTableBytes(int32_t numAgents, const ModelOptions& options)
 {
     return static_cast<uint64_t>(numAgents) * static_cast<uint64_t>(options.strategies) *
-           (uint64_t{1} << options.memory) / 8;
+        (uint64_t{1} << options.memory) / 8;
 }
 
 } // namespace dramolex::model

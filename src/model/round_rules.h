@@ -35,8 +35,8 @@ constexpr Winner decideWinner(int32_t sideOneCount, int32_t numAgents)
 // Grouped average minus ungrouped average, truncating toward zero.
 // groupedCount is one more than the number of grouped agents. An ungrouped
 // divisor of 0 (exactly one agent outside the groups) divides by 1.
-constexpr int32_t capitalGap(int64_t groupedCapital, int32_t groupedCount, int64_t ungroupedCapital,
-                             int32_t numAgents, int32_t numGroups)
+constexpr int32_t capitalGap(int64_t groupedCapital, int32_t groupedCount, int64_t ungroupedCapital, int32_t numAgents,
+                             int32_t numGroups)
 {
     if (numGroups == 1) return 0;
     int32_t ungroupedDivisor = numAgents - groupedCount;

@@ -9,7 +9,10 @@ namespace dramolex::model {
 
 namespace {
 
-size_t wordsFor(int32_t memory) { return ((size_t{1} << memory) + 63) / 64; }
+size_t wordsFor(int32_t memory)
+{
+    return ((size_t{1} << memory) + 63) / 64;
+}
 
 } // namespace
 
@@ -33,6 +36,9 @@ Strategy::Strategy(std::vector<uint64_t> decisions, int32_t score, int32_t memor
     words_.resize(wordsFor(memory));
 }
 
-void Strategy::updateScore(int32_t result, int32_t STI) { score_ = detail::saturatingStep(score_, getDecision(STI) == result); }
+void Strategy::updateScore(int32_t result, int32_t STI)
+{
+    score_ = detail::saturatingStep(score_, getDecision(STI) == result);
+}
 
 } // namespace dramolex::model

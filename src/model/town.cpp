@@ -30,8 +30,9 @@ Town::Town(int32_t agentCount, int32_t percentGroupers, int32_t lifeSpan, int32_
 
 Town::Town(int32_t agentCount, int32_t percentGroupers, int32_t lifeSpan, int32_t groupCount, uint32_t seed,
            const ModelOptions& modelOptions, random::Ziggurat* fixedNormal)
-    : avgAge(lifeSpan), numAgents(agentCount), numGroups(groupCount), grouperPercent(percentGroupers), options(modelOptions),
-      uniform(seed), sharedNormal(modelOptions.lifespans == LifeSpans::seeded ? nullptr : fixedNormal),
+    : avgAge(lifeSpan), numAgents(agentCount), numGroups(groupCount), grouperPercent(percentGroupers),
+      options(modelOptions), uniform(seed),
+      sharedNormal(modelOptions.lifespans == LifeSpans::seeded ? nullptr : fixedNormal),
       ownNormal(modelOptions.lifespans == LifeSpans::seeded ? random::Ziggurat::seededFor(seed) : random::Ziggurat{})
 {
     createGroups(numGroups);

@@ -72,8 +72,9 @@ int32_t Town::leaderStep()
         }
     }
     const int32_t richestDecision = agents_[richest].getDecision();
-    const int32_t target = uniform.below(rules::herdingDraw) < rules::oppositeTargetChance ? (richestDecision == 1 ? 0 : 1)
-                                                                                          : richestDecision;
+    const int32_t target = uniform.below(rules::herdingDraw) < rules::oppositeTargetChance
+        ? (richestDecision == 1 ? 0 : 1)
+        : richestDecision;
 
     // One draw per agent whose decision differs from the target, in order.
     herdDraws.resize(static_cast<size_t>(target == 1 ? numAgents - sideOne : sideOne));
@@ -108,8 +109,8 @@ int32_t Town::groupStep()
             // Selects rather than branches: the draw and the comparison are
             // unpredictable. A NaN limit fails the comparison, so the decision stays.
             const int32_t proposal = *draw++ % rules::herdingDraw < rules::oppositeSuggestionChance
-                                         ? group.getOppositeSuggestion()
-                                         : group.get_suggestion();
+                ? group.getOppositeSuggestion()
+                : group.get_suggestion();
             const double capital = static_cast<float>(agent.getCapital());
             const bool mayTake = capital < static_cast<double>(group.getCapitalLimit());
             agent.setDecision(mayTake ? proposal : agent.getDecision());

@@ -20,8 +20,7 @@ namespace {
 // mutex keeps a second thread from reading the table while a step grows it.
 class Session {
 public:
-    Session(const py::dict& settings, bool keepAges)
-        : config_(configFrom(settings)), table_(keepAges)
+    Session(const py::dict& settings, bool keepAges) : config_(configFrom(settings)), table_(keepAges)
     {
         py::gil_scoped_release released;
         NormalLease lease(config_, normal_);
@@ -93,7 +92,7 @@ private:
     }
 
     run::RunConfig config_;
-    random::Ziggurat normal_;  // this run's life spans when they are "fixed"
+    random::Ziggurat normal_; // this run's life spans when they are "fixed"
     std::unique_ptr<run::RunSession> session_;
     RoundTable table_;
     std::optional<run::RoundReport> last_;

@@ -14,7 +14,10 @@ constexpr auto interval = std::chrono::milliseconds(100);
 
 } // namespace
 
-void rememberMainThread() { mainThread = std::this_thread::get_id(); }
+void rememberMainThread()
+{
+    mainThread = std::this_thread::get_id();
+}
 
 InterruptCheck::InterruptCheck()
     : onMainThread_(std::this_thread::get_id() == mainThread), next_(std::chrono::steady_clock::now() + interval)

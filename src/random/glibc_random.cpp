@@ -25,11 +25,15 @@ Fill fillOf(Target target)
 {
     switch (target) {
 #if DRAMOLEX_TARGET_CLONES
-    case Target::x86_64_v4: return &v4::fillBlock;
-    case Target::x86_64_v3: return &v3::fillBlock;
+    case Target::x86_64_v4:
+        return &v4::fillBlock;
+    case Target::x86_64_v3:
+        return &v3::fillBlock;
 #endif
-    case Target::baseline: return &baseline::fillBlock;
-    default: return nullptr;
+    case Target::baseline:
+        return &baseline::fillBlock;
+    default:
+        return nullptr;
     }
 }
 
@@ -47,7 +51,10 @@ ActiveFill& active()
 
 } // namespace
 
-Target generatorTarget() { return active().target.load(std::memory_order_relaxed); }
+Target generatorTarget()
+{
+    return active().target.load(std::memory_order_relaxed);
+}
 
 bool useGeneratorTargetForTesting(Target target)
 {
@@ -61,7 +68,8 @@ bool useGeneratorTargetForTesting(Target target)
 void GlibcRandom::refill()
 {
     if (primed_) {
-        for (int i = 0; i < history; ++i) values_[static_cast<size_t>(i)] = values_[static_cast<size_t>(blockLength + i)];
+        for (int i = 0; i < history; ++i)
+            values_[static_cast<size_t>(i)] = values_[static_cast<size_t>(blockLength + i)];
         active().fill.load(std::memory_order_relaxed)(values_.data(), history, bufferLength);
     } else {
         // Right after seeding only the 31 values of the table exist.

@@ -42,7 +42,7 @@ private:
 
     Post post_;
     std::shared_ptr<Shared> shared_;
-    unsigned long long issued_ = 0;  // worker side only
+    unsigned long long issued_ = 0; // worker side only
 };
 
 } // namespace dramolex::run

@@ -45,8 +45,8 @@ public:
     static const std::array<double, windowLength>& datax();
 
 private:
-    std::array<double, totalLength> values_{};  // series windows as rings
-    int64_t recorded_ = 0;                       // rounds recorded so far
+    std::array<double, totalLength> values_{}; // series windows as rings
+    int64_t recorded_ = 0; // rounds recorded so far
     // The rings in window order, rebuilt by ultimategraph() once they wrap.
     mutable std::array<double, totalLength> ordered_{};
     mutable int64_t orderedAt_ = -1;

@@ -55,9 +55,21 @@ std::optional<double> RoundObservables::hOverN() const
     return sum / static_cast<double>(countOf_.size()) / numAgents_;
 }
 
-std::optional<double> RoundObservables::meanAttendance() const { return mean(attendanceSum_); }
-std::optional<double> RoundObservables::meanWinners() const { return mean(winnersSum_); }
-std::optional<double> RoundObservables::meanDeaths() const { return mean(deathsSum_); }
-std::optional<double> RoundObservables::meanAge() const { return mean(ageSum_, numAgents_); }
+std::optional<double> RoundObservables::meanAttendance() const
+{
+    return mean(attendanceSum_);
+}
+std::optional<double> RoundObservables::meanWinners() const
+{
+    return mean(winnersSum_);
+}
+std::optional<double> RoundObservables::meanDeaths() const
+{
+    return mean(deathsSum_);
+}
+std::optional<double> RoundObservables::meanAge() const
+{
+    return mean(ageSum_, numAgents_);
+}
 
 } // namespace dramolex::run

@@ -106,7 +106,7 @@ public:
 private:
     bool started_ = false;
     std::vector<int32_t> firstStrategy_;
-    std::vector<int32_t> unswitched_;  // slots, ascending
+    std::vector<int32_t> unswitched_; // slots, ascending
 };
 
 } // namespace dramolex::run

@@ -39,8 +39,8 @@ OutputFile::~OutputFile()
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), created_(other.created_), timesKept_(other.timesKept_),
-      times_{other.times_[0], other.times_[1]}, inherited_(other.inherited_),
+    : fd_(std::exchange(other.fd_, -1)), created_(other.created_),
+      timesKept_(other.timesKept_), times_{other.times_[0], other.times_[1]}, inherited_(other.inherited_),
       path_(std::move(other.path_)), error_(std::move(other.error_))
 {
 }
@@ -202,7 +202,8 @@ bool OutputFile::close()
 
 bool OutputFile::sameFileAs(const OutputFile& other) const
 {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (fd_ < 0 || other.fd_ < 0 || ::fstat(fd_, &a) != 0 || ::fstat(other.fd_, &b) != 0) return false;
     if (S_ISCHR(a.st_mode) || S_ISBLK(a.st_mode)) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -210,7 +211,8 @@ bool OutputFile::sameFileAs(const OutputFile& other) const
 
 bool OutputFile::isFileAt(const std::string& path) const
 {
-    struct stat mine {}, there {};
+    struct stat mine {
+    }, there{};
     if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &there) != 0) return false;
     if (S_ISCHR(mine.st_mode) || S_ISBLK(mine.st_mode)) return false;
     return mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;

@@ -70,7 +70,7 @@ private:
     int fd_ = -1;
     bool created_ = false;
     bool timesKept_ = false;
-    struct timespec times_[2] {};  // access, modification: as found when opened
+    struct timespec times_[2]{}; // access, modification: as found when opened
     bool inherited_ = false;
     std::string path_;
     std::string error_;

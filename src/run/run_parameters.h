@@ -26,7 +26,10 @@ struct RunParameters {
 };
 
 // The largest number of groups for a population: half the agents, rounded down.
-constexpr int32_t maxGroups(int32_t numAgents) { return numAgents / 2; }
+constexpr int32_t maxGroups(int32_t numAgents)
+{
+    return numAgents / 2;
+}
 
 // The population's ranges beyond the number of agents. Runs outside the
 // window take any number of agents the strategy tables' memory allows; the

@@ -34,7 +34,10 @@ void RunSession::setLogFile(OutputFile* file)
     logError_.clear();
 }
 
-void RunSession::setLogText(std::string* text) { logText_ = text; }
+void RunSession::setLogText(std::string* text)
+{
+    logText_ = text;
+}
 
 void RunSession::setCsvFile(OutputFile* file)
 {
@@ -42,9 +45,15 @@ void RunSession::setCsvFile(OutputFile* file)
     csvError_.clear();
 }
 
-void RunSession::setCsvText(std::string* text) { csvText_ = text; }
+void RunSession::setCsvText(std::string* text)
+{
+    csvText_ = text;
+}
 
-void RunSession::setRoundCallback(RoundCallback callback) { callback_ = std::move(callback); }
+void RunSession::setRoundCallback(RoundCallback callback)
+{
+    callback_ = std::move(callback);
+}
 
 void RunSession::keepHistory()
 {
@@ -134,8 +143,10 @@ RunSummary RunSession::summary() const
             ++otherCount;
         }
     }
-    if (groupedCount > 0) s.mean_capital_groupers = static_cast<double>(groupedCapital) / static_cast<double>(groupedCount);
-    if (otherCount > 0) s.mean_capital_nongroupers = static_cast<double>(otherCapital) / static_cast<double>(otherCount);
+    if (groupedCount > 0)
+        s.mean_capital_groupers = static_cast<double>(groupedCapital) / static_cast<double>(groupedCount);
+    if (otherCount > 0)
+        s.mean_capital_nongroupers = static_cast<double>(otherCapital) / static_cast<double>(otherCount);
     return s;
 }
 

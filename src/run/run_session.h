@@ -83,7 +83,7 @@ private:
     RoundCallback callback_;
     std::string logError_;
     std::string csvError_;
-    std::string block_;  // one round's text, reused
+    std::string block_; // one round's text, reused
 };
 
 // Plays a whole run headless and returns its observables. With csvRows, every

@@ -13,7 +13,7 @@ void appendString(std::string& out, std::string_view text)
     out.push_back('"');
     for (const char c : text) {
         if (c == '"' || c == '\\') out.push_back('\\');
-        if (static_cast<unsigned char>(c) < 0x20) continue;  // none of ours has control characters
+        if (static_cast<unsigned char>(c) < 0x20) continue; // none of ours has control characters
         out.push_back(c);
     }
     out.push_back('"');

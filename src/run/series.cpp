@@ -3,9 +3,15 @@
 #include <array>
 
 namespace dramolex::run {
-std::span<const Series> allSeries() { return seriesTable; }
+std::span<const Series> allSeries()
+{
+    return seriesTable;
+}
 
-std::span<const Series* const> statisticSeries() { return statisticsTable; }
+std::span<const Series* const> statisticSeries()
+{
+    return statisticsTable;
+}
 
 const Series* seriesForSelection(int32_t selection)
 {

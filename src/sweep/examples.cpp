@@ -50,6 +50,9 @@ lifespans = "seeded"
 
 } // namespace
 
-std::span<const ExampleConfig> exampleConfigs() { return examples; }
+std::span<const ExampleConfig> exampleConfigs()
+{
+    return examples;
+}
 
 } // namespace dramolex::sweep

@@ -8,7 +8,7 @@ namespace dramolex::sweep {
 struct ExampleConfig {
     std::string_view name;
     std::string_view about;
-    std::string_view text;  // TOML
+    std::string_view text; // TOML
 };
 
 // The bundled configs of the field's standard studies: phase-diagram,

@@ -45,7 +45,8 @@ std::string writeManifest(const std::string& path, const Manifest& m, const Seed
     json["runs_done"] = m.runsDone;
     json["runs_failed"] = m.runsFailed;
     Json failures = Json::array();
-    for (const RunFailure& failure : m.failures) failures.push_back({{"run", failure.run}, {"message", failure.message}});
+    for (const RunFailure& failure : m.failures)
+        failures.push_back({{"run", failure.run}, {"message", failure.message}});
     json["failures"] = std::move(failures);
     json["started"] = m.started;
     json["ended"] = m.ended;
@@ -54,9 +55,11 @@ std::string writeManifest(const std::string& path, const Manifest& m, const Seed
     json["rounds_csv"] = m.roundsCsv;
     json["summary_file"] = m.summaryFile;
     Json outputs = Json::object();
-    for (const OutputDigest& output : m.outputs) outputs[output.file] = {{"sha256", output.sha256}, {"bytes", output.bytes}};
+    for (const OutputDigest& output : m.outputs)
+        outputs[output.file] = {{"sha256", output.sha256}, {"bytes", output.bytes}};
     json["outputs"] = std::move(outputs);
-    json["seed_table"] = {{"rule", "splitmix64-low32-unique"}, {"runs", seeds.size()}, {"sha256", seedTableSha256(seeds)}};
+    json["seed_table"] = {
+        {"rule", "splitmix64-low32-unique"}, {"runs", seeds.size()}, {"sha256", seedTableSha256(seeds)}};
     if (seeds.size() > mostListedSeeds) {
         std::string text = json.dump(2);
         text += '\n';
@@ -65,7 +68,7 @@ std::string writeManifest(const std::string& path, const Manifest& m, const Seed
 
     // The seeds go last, written in pieces: a sweep may have millions.
     std::string text = json.dump(2);
-    text.pop_back();  // the closing brace
+    text.pop_back(); // the closing brace
     while (!text.empty() && text.back() == '\n') text.pop_back();
     text += ",\n  \"seeds\": [";
     AppendFile file;

@@ -16,7 +16,7 @@ struct RunFailure {
 };
 
 struct OutputDigest {
-    std::string file;  // name inside the output directory
+    std::string file; // name inside the output directory
     std::string sha256;
     uint64_t bytes = 0;
 };
@@ -27,16 +27,16 @@ struct Manifest {
     std::string version;
     std::string gitCommit;
     std::string configFile;
-    std::string configJson;    // SweepConfig::canonicalJson()
-    std::string configSha256;  // of configJson; shards of one sweep share it
+    std::string configJson; // SweepConfig::canonicalJson()
+    std::string configSha256; // of configJson; shards of one sweep share it
     uint32_t baseSeed = 0;
     uint64_t runsTotal = 0;
     Shard shard;
     uint64_t runsInShard = 0;
-    uint64_t runsDone = 0;    // rows with status done in the summary
-    uint64_t runsFailed = 0;  // runs that failed in this invocation
+    uint64_t runsDone = 0; // rows with status done in the summary
+    uint64_t runsFailed = 0; // runs that failed in this invocation
     std::vector<RunFailure> failures;
-    std::string status;       // running, done, runs failed, interrupted, write error
+    std::string status; // running, done, runs failed, interrupted, write error
     std::string started;
     std::string ended;
     std::string host;
@@ -44,7 +44,7 @@ struct Manifest {
     bool roundsCsv = false;
     std::string summaryFile;
     std::vector<OutputDigest> outputs;
-    std::string seedsSha256;  // read back: seedTableSha256 of the seeds the manifest lists or records
+    std::string seedsSha256; // read back: seedTableSha256 of the seeds the manifest lists or records
 
     const OutputDigest* output(const std::string& file) const;
 };

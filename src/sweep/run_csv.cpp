@@ -18,7 +18,10 @@ namespace {
 
 constexpr size_t readBlock = 1 << 16;
 
-std::string systemError(const std::string& path) { return path + ": " + std::strerror(errno); }
+std::string systemError(const std::string& path)
+{
+    return path + ": " + std::strerror(errno);
+}
 
 // Writes the file's bytes [offset, offset + length) to out.
 bool copyRange(int fd, uint64_t offset, uint64_t length, AppendFile& out, std::string& buffer)
@@ -46,7 +49,8 @@ std::optional<uint64_t> leadingRun(std::string_view row)
 {
     uint64_t run = 0;
     const auto [end, error] = std::from_chars(row.data(), row.data() + row.size(), run);
-    if (error != std::errc() || end == row.data() || (end != row.data() + row.size() && *end != ',')) return std::nullopt;
+    if (error != std::errc() || end == row.data() || (end != row.data() + row.size() && *end != ','))
+        return std::nullopt;
     return run;
 }
 
@@ -128,17 +132,21 @@ std::string sortRunBlocks(const std::string& path)
                 continue;
             }
             const auto run = leadingRun(row);
-            if (!run || !complete) return path + ": row at byte " + std::to_string(reader.rowOffset()) + " is not a complete run row";
+            if (!run || !complete)
+                return path + ": row at byte " + std::to_string(reader.rowOffset()) + " is not a complete run row";
             if (*run > UINT32_MAX) return path + ": run " + std::to_string(*run) + " is out of range";
-            if (!blocks.empty() && blocks.back().run == *run && blocks.back().offset + blocks.back().length == reader.rowOffset()) {
-                if (end - blocks.back().offset > UINT32_MAX) return path + ": the rows of run " + std::to_string(*run) + " exceed 4 GB";
+            if (!blocks.empty() && blocks.back().run == *run &&
+                blocks.back().offset + blocks.back().length == reader.rowOffset()) {
+                if (end - blocks.back().offset > UINT32_MAX)
+                    return path + ": the rows of run " + std::to_string(*run) + " exceed 4 GB";
                 blocks.back().length = static_cast<uint32_t>(end - blocks.back().offset);
                 continue;
             }
             if (!blocks.empty() && blocks.back().run > *run) inOrder = false;
             if (end - reader.rowOffset() > UINT32_MAX) return path + ": a row exceeds 4 GB";
             if (blocks.size() == blocks.capacity()) blocks.reserve(blocks.size() + blocks.size() / 4 + 1024);
-            blocks.push_back({static_cast<uint32_t>(*run), static_cast<uint32_t>(end - reader.rowOffset()), reader.rowOffset()});
+            blocks.push_back(
+                {static_cast<uint32_t>(*run), static_cast<uint32_t>(end - reader.rowOffset()), reader.rowOffset()});
         }
         if (reader.failed()) return systemError(path);
     }
@@ -150,7 +158,8 @@ std::string sortRunBlocks(const std::string& path)
     AppendFile temporary;
     std::string buffer;
     bool good = temporary.openTemporaryFor(path, ".sorting") && copyRange(fd, 0, headerLength, temporary, buffer);
-    for (size_t i = 0; good && i < blocks.size(); ++i) good = copyRange(fd, blocks[i].offset, blocks[i].length, temporary, buffer);
+    for (size_t i = 0; good && i < blocks.size(); ++i)
+        good = copyRange(fd, blocks[i].offset, blocks[i].length, temporary, buffer);
     ::close(fd);
     if (!good) {
         const std::string why = temporary.error().empty() ? systemError(path) : temporary.error();

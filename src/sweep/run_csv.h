@@ -37,7 +37,7 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // The next row without its newline; false at the end or on a read error.
     bool next(std::string_view& row, bool& complete);
-    uint64_t rowOffset() const { return rowOffset_; }  // where the last row returned starts
+    uint64_t rowOffset() const { return rowOffset_; } // where the last row returned starts
     bool failed() const { return failed_; }
 
 private:
@@ -47,7 +47,7 @@ private:
     std::string buffer_;
     size_t start_ = 0;
     size_t end_ = 0;
-    uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
+    uint64_t bufferOffset_ = 0; // file offset of buffer_[0]
     uint64_t rowOffset_ = 0;
     bool eof_ = false;
     bool failed_ = false;

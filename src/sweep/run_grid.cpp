@@ -10,9 +10,15 @@ namespace {
 
 // Output k (from 0) of the SplitMix64 stream that starts at state: the
 // stream steps its state by the golden gamma before each output.
-uint64_t streamOutput(uint64_t state, uint64_t k) { return random::splitMix64(state + k * 0x9E3779B97F4A7C15ull); }
+uint64_t streamOutput(uint64_t state, uint64_t k)
+{
+    return random::splitMix64(state + k * 0x9E3779B97F4A7C15ull);
+}
 
-uint64_t streamState(uint32_t baseSeed, uint64_t run) { return (static_cast<uint64_t>(baseSeed) << 32) + run; }
+uint64_t streamState(uint32_t baseSeed, uint64_t run)
+{
+    return (static_cast<uint64_t>(baseSeed) << 32) + run;
+}
 
 } // namespace
 
@@ -41,9 +47,8 @@ std::string RunGrid::describePoint(uint64_t point) const
         // A point repeats the [parameters] scalars; name only what it varies.
         std::string varied;
         for (const Setting& setting : settings) {
-            const bool scalar = std::any_of(config_.parameters.begin(), config_.parameters.end(), [&](const Parameter& p) {
-                return p.key == setting.key && !p.isList;
-            });
+            const bool scalar = std::any_of(config_.parameters.begin(), config_.parameters.end(),
+                                            [&](const Parameter& p) { return p.key == setting.key && !p.isList; });
             if (scalar) continue;
             varied += (varied.empty() ? "" : ", ") + setting.key + " = " + settingText(setting.value);
         }
@@ -71,10 +76,11 @@ SeedTable::SeedTable(uint32_t baseSeed, uint64_t runs) : seeds_(runs)
     std::sort(sorted.begin(), sorted.end());
     std::vector<uint32_t> repeated;
     for (size_t i = 1; i < sorted.size(); ++i)
-        if (sorted[i] == sorted[i - 1] && (repeated.empty() || repeated.back() != sorted[i])) repeated.push_back(sorted[i]);
+        if (sorted[i] == sorted[i - 1] && (repeated.empty() || repeated.back() != sorted[i]))
+            repeated.push_back(sorted[i]);
     auto isFirstChoice = [&](uint32_t seed) { return std::binary_search(sorted.begin(), sorted.end(), seed); };
 
-    std::unordered_set<uint32_t> claimed;  // repeated first choices already kept by a lower run
+    std::unordered_set<uint32_t> claimed; // repeated first choices already kept by a lower run
     std::unordered_set<uint32_t> replacements;
     for (uint64_t run = 0; run < runs; ++run) {
         const uint32_t first = seeds_[run];

@@ -13,9 +13,9 @@
 namespace dramolex::sweep {
 
 // A setting's value and its text are the run layer's.
+using run::settingText;
 using run::SettingType;
 using run::SettingValue;
-using run::settingText;
 
 struct Setting {
     std::string key;
@@ -25,8 +25,8 @@ struct Setting {
 // One key the [parameters] table accepts, in the order of the summary's columns.
 struct ParameterInfo {
     std::string key;
-    std::string defaultText;  // the value a run uses when the config leaves the key out
-    SettingType type = SettingType::whole;  // what a config may write for it
+    std::string defaultText; // the value a run uses when the config leaves the key out
+    SettingType type = SettingType::whole; // what a config may write for it
 };
 
 // One run as the sweep hands it to the model.
@@ -36,7 +36,7 @@ struct RunTask {
     uint32_t seed = 0;
     int64_t rounds = 0;
     int64_t burnIn = 0;
-    std::span<const Setting> parameters;  // the run's grid point, in config order
+    std::span<const Setting> parameters; // the run's grid point, in config order
     bool recordRounds = false;
     // Set when the sweep gives up on running runs (a stop past its grace
     // time): play polls it between rounds and then throws RunCancelled.
@@ -51,8 +51,8 @@ struct RunCancelled : std::runtime_error {
 };
 
 struct RunOutput {
-    std::string observables;  // the observables' cells, comma-separated, in RunModel::observables order
-    std::string rounds;       // per-round CSV rows without a run column, each ending in '\n'
+    std::string observables; // the observables' cells, comma-separated, in RunModel::observables order
+    std::string rounds; // per-round CSV rows without a run column, each ending in '\n'
 };
 
 // Everything the sweep needs to know about a single run: which settings exist,
@@ -61,7 +61,7 @@ struct RunOutput {
 struct RunModel {
     std::vector<ParameterInfo> parameters;
     std::vector<std::string> observables;
-    std::string roundsHeader;  // the per-round CSV's header without the run column, no newline
+    std::string roundsHeader; // the per-round CSV's header without the run column, no newline
 
     // "" or a one-line message naming the key, the value and the accepted range.
     // Also checks the run-level keys rounds and burn_in.

@@ -41,9 +41,8 @@ RunModel sessionModel()
     for (const run::SettingInfo& info : run::settingInfos())
         if (info.kind == run::SettingKind::model)
             model.parameters.push_back({std::string(info.key), run::defaultText(info), info.type});
-    run::forEachObservable(run::RunSummary{}, [&](std::string_view name, std::optional<double>) {
-        model.observables.emplace_back(name);
-    });
+    run::forEachObservable(run::RunSummary{},
+                           [&](std::string_view name, std::optional<double>) { model.observables.emplace_back(name); });
     model.observables.emplace_back("rounds_played");
     model.observables.emplace_back("rounds_measured");
     run::appendCsvHeader(model.roundsHeader);
@@ -83,7 +82,8 @@ RunModel sessionModel()
             first = false;
             if (value) run::appendNumber(output.observables, *value);
         });
-        output.observables += ',' + std::to_string(summary.rounds_played) + ',' + std::to_string(summary.rounds_measured);
+        output.observables +=
+            ',' + std::to_string(summary.rounds_played) + ',' + std::to_string(summary.rounds_measured);
         return output;
     };
     return model;

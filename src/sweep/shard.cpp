@@ -35,13 +35,14 @@ ShardParse parseShard(const std::string& text, const std::function<const char*(c
         const char* minimum = getEnv("SLURM_ARRAY_TASK_MIN");
         uint64_t first = 0;
         if (id == nullptr || total == nullptr) {
-            result.error = "--shard slurm: SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set (run it as a job array: sbatch --array=0-N)";
+            result.error = "--shard slurm: SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set (run it as a job "
+                           "array: sbatch --array=0-N)";
             return result;
         }
-        if (!parseCount(id, index) || !parseCount(total, count) || (minimum != nullptr && !parseCount(minimum, first)) ||
-            index < first) {
-            result.error = std::string("--shard slurm: SLURM_ARRAY_TASK_ID '") + id + "', SLURM_ARRAY_TASK_COUNT '" + total +
-                           "': not a task of the array";
+        if (!parseCount(id, index) || !parseCount(total, count) ||
+            (minimum != nullptr && !parseCount(minimum, first)) || index < first) {
+            result.error = std::string("--shard slurm: SLURM_ARRAY_TASK_ID '") + id + "', SLURM_ARRAY_TASK_COUNT '" +
+                total + "': not a task of the array";
             return result;
         }
         index -= first;

@@ -19,7 +19,7 @@ struct Shard {
 
 struct ShardParse {
     Shard shard;
-    std::string error;  // one line naming the value and what is accepted
+    std::string error; // one line naming the value and what is accepted
 };
 
 // "I/N" with 0 <= I < N, or "slurm": I = SLURM_ARRAY_TASK_ID minus

@@ -9,7 +9,7 @@ namespace dramolex::sweep {
 // a test: the first request stops the sweep from starting runs and gives the
 // running ones a grace time to finish; the second gives up on them at once.
 struct StopRequest {
-    std::atomic<int> signal{0};  // the signal number of the first request
+    std::atomic<int> signal{0}; // the signal number of the first request
     std::atomic<int> count{0};
     // Set while nothing has been written (the seed table of a huge sweep
     // takes a while): then a signal ends the process at once, with 128 + it.

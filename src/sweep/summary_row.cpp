@@ -30,8 +30,10 @@ void SummaryFormat::appendRow(std::string& out, const RunTask& task, std::string
     }
     if (!model_.observables.empty()) {
         out += ',';
-        if (done) out += observables;
-        else out.append(model_.observables.size() - 1, ',');
+        if (done)
+            out += observables;
+        else
+            out.append(model_.observables.size() - 1, ',');
     }
     char number[32];
     const auto end = std::to_chars(number, number + sizeof number, seconds, std::chars_format::fixed, 6).ptr;

@@ -20,7 +20,8 @@ public:
 
     std::string header() const;
     // Appends one row with its newline.
-    void appendRow(std::string& out, const RunTask& task, std::string_view observables, double seconds, bool done) const;
+    void appendRow(std::string& out, const RunTask& task, std::string_view observables, double seconds,
+                   bool done) const;
     size_t columns() const { return 5 + model_.parameters.size() + model_.observables.size(); }
 
     static std::string_view status(std::string_view row);

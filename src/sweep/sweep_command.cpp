@@ -24,7 +24,8 @@ namespace {
 std::string exampleNames()
 {
     std::string names;
-    for (const ExampleConfig& example : exampleConfigs()) names += (names.empty() ? "" : ", ") + std::string(example.name);
+    for (const ExampleConfig& example : exampleConfigs())
+        names += (names.empty() ? "" : ", ") + std::string(example.name);
     return names;
 }
 
@@ -57,7 +58,7 @@ std::string optionTakenAsValue(int argc, const char* const* argv)
         const std::string_view value = argv[i + 1];
         if (value.starts_with("--"))
             return std::string(argument) + " needs a value, not the option '" + std::string(value) +
-                   "' (a value starting with -- is written " + std::string(argument) + "=" + std::string(value) + ")";
+                "' (a value starting with -- is written " + std::string(argument) + "=" + std::string(value) + ")";
         ++i;
     }
     return {};
@@ -81,9 +82,10 @@ std::string configFileProblem(const std::string& path)
 int sweepMain(int argc, const char* const* argv, const RunModel& model, const std::string& version,
               const std::string& gitCommit, std::FILE* out, std::FILE* err)
 {
-    CLI::App app{"dramolex-sweep: runs a grid of minority-game parameters times replications and summarises every run.\n"
-                 "A run's result depends on the config alone, not on --jobs, sharding or resuming.",
-                 "dramolex-sweep"};
+    CLI::App app{
+        "dramolex-sweep: runs a grid of minority-game parameters times replications and summarises every run.\n"
+        "A run's result depends on the config alone, not on --jobs, sharding or resuming.",
+        "dramolex-sweep"};
     app.set_version_flag("--version", "");
     app.require_subcommand(1);
 
@@ -97,9 +99,11 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     run->add_option("CONFIG", options.configPath, "The sweep's TOML config")->required()->type_name("CONFIG.toml");
     run->add_option("--out", options.outDir, "Output directory (created if missing)")->required()->type_name("DIR");
     run->add_option("--jobs", options.jobs, "Runs played at once, 1 to 1024 (default: all cores)")
-        ->check(CLI::Range(1u, 1024u))->type_name("J");
-    run->add_option("--shard", shardText, "Play only the runs whose number modulo N is I: I/N, or slurm "
-                                          "(SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_COUNT)")
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("J");
+    run->add_option("--shard", shardText,
+                    "Play only the runs whose number modulo N is I: I/N, or slurm "
+                    "(SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_COUNT)")
         ->type_name("I/N");
     run->add_flag("--resume", options.resume, "Skip the runs already in DIR's summary; failed runs are played again");
     run->add_flag("--rounds-csv", options.roundsCsv, "Also write every round of every run to rounds.csv");
@@ -113,7 +117,8 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     run->add_option("--stop-grace", options.stopGrace,
                     "Seconds running runs may go on after SIGTERM, SIGINT or SIGHUP before they are given up "
                     "and left for --resume (default 10; keep it well below Slurm's KillWait)")
-        ->check(CLI::Range(0.0, 86400.0))->type_name("SECONDS");
+        ->check(CLI::Range(0.0, 86400.0))
+        ->type_name("SECONDS");
     std::optional<uint32_t> seed;
     run->add_option("--seed", seed, "Base seed, replacing the config's (without either it is drawn from the system)")
         ->type_name("S");
@@ -122,7 +127,9 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
     std::string mergedFile;
     CLI::App* merge = app.add_subcommand("merge", "Join the summaries of a sweep's shards into one, sorted by run");
     merge->add_option("DIR", dirs, "Directories holding shard outputs")->required()->type_name("DIR");
-    merge->add_option("--out", mergedFile, "The merged summary CSV; points.csv is written beside it")->required()->type_name("FILE");
+    merge->add_option("--out", mergedFile, "The merged summary CSV; points.csv is written beside it")
+        ->required()
+        ->type_name("FILE");
 
     std::string exampleName;
     CLI::App* example = app.add_subcommand("example", "Print a bundled config: " + exampleNames());
@@ -171,13 +178,15 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
         const std::string manifestPath = options.outDir + "/manifest" + options.shard.fileSuffix() + ".json";
         std::string error;
         const auto previous = options.resume && ::access(manifestPath.c_str(), F_OK) == 0
-                                  ? readManifest(manifestPath, error)
-                                  : std::nullopt;
+            ? readManifest(manifestPath, error)
+            : std::nullopt;
         if (previous) {
             reading = readSweepConfigFile(options.configPath, model, previous->baseSeed);
         } else if (options.shard.count > 1) {
-            std::fprintf(err, "dramolex-sweep: %s: the config has no seed, so its shards would draw different ones; "
-                              "set seed in the config or pass --seed\n", options.configPath.c_str());
+            std::fprintf(err,
+                         "dramolex-sweep: %s: the config has no seed, so its shards would draw different ones; "
+                         "set seed in the config or pass --seed\n",
+                         options.configPath.c_str());
             return exitUsage;
         } else {
             std::fprintf(err, "dramolex-sweep: base seed %u (drawn from the system; --seed %u repeats this sweep)\n",
@@ -185,7 +194,8 @@ int sweepMain(int argc, const char* const* argv, const RunModel& model, const st
         }
     }
     if (!reading.errors.empty()) {
-        for (const std::string& line : firstProblems(reading.errors)) std::fprintf(err, "dramolex-sweep: %s\n", line.c_str());
+        for (const std::string& line : firstProblems(reading.errors))
+            std::fprintf(err, "dramolex-sweep: %s\n", line.c_str());
         return exitUsage;
     }
     options.progress = !quiet && ::isatty(::fileno(err));

@@ -31,16 +31,25 @@ public:
         zipped_ = zippedKeys(sources.zip);
         for (const auto& [key, node] : root) {
             const std::string name(key.str());
-            if (name == "parameters") readParameters(node);
-            else if (name == "rounds") readRunLevel(node, name, config_.rounds);
-            else if (name == "burn_in") readRunLevel(node, name, config_.burnIn);
-            else if (name == "replications") readReplications(node);
-            else if (name == "rounds_every") readRoundsEvery(node);
-            else if (name == "seed") readSeed(node);
-            else if (name == "zip" || name == "points" || name == "design") continue;  // read below, with the seed known
-            else fail(node, "unknown key '" + name + "' (accepted: " + std::string(runLevelKeys) + ")");
+            if (name == "parameters")
+                readParameters(node);
+            else if (name == "rounds")
+                readRunLevel(node, name, config_.rounds);
+            else if (name == "burn_in")
+                readRunLevel(node, name, config_.burnIn);
+            else if (name == "replications")
+                readReplications(node);
+            else if (name == "rounds_every")
+                readRoundsEvery(node);
+            else if (name == "seed")
+                readSeed(node);
+            else if (name == "zip" || name == "points" || name == "design")
+                continue; // read below, with the seed known
+            else
+                fail(node, "unknown key '" + name + "' (accepted: " + std::string(runLevelKeys) + ")");
         }
-        if (seed) config_.seed = *seed;
+        if (seed)
+            config_.seed = *seed;
         else if (!seedGiven_) {
             config_.seed = systemSeed();
             config_.seedDrawn = true;
@@ -81,8 +90,9 @@ private:
         const auto value = node.value_exact<int64_t>();
         if (!value) return fail(node, "replications: expected an integer, got " + typeName(node));
         if (*value < 1 || static_cast<uint64_t>(*value) > SweepConfig::maxRuns)
-            return fail(node, "replications = " + std::to_string(*value) + ": out of range (accepted: 1 to " +
-                                  std::to_string(SweepConfig::maxRuns) + ")");
+            return fail(node,
+                        "replications = " + std::to_string(*value) + ": out of range (accepted: 1 to " +
+                            std::to_string(SweepConfig::maxRuns) + ")");
         config_.replications = *value;
     }
 
@@ -123,10 +133,10 @@ private:
     void readParameter(const std::string& key, const toml::node& node)
     {
         if (std::find(std::begin(perRunKeys), std::end(perRunKeys), key) != std::end(perRunKeys)) {
-            const std::string why = key == "seed" ? "each run's seed is derived from the top-level base seed"
-                                                  : "it applies to every run";
-            return fail(node, "parameters." + key + ": set " + key + " at the top level, not under [parameters] (" +
-                                  why + ")");
+            const std::string why =
+                key == "seed" ? "each run's seed is derived from the top-level base seed" : "it applies to every run";
+            return fail(
+                node, "parameters." + key + ": set " + key + " at the top level, not under [parameters] (" + why + ")");
         }
         const auto info = std::find_if(model_.parameters.begin(), model_.parameters.end(),
                                        [&](const ParameterInfo& i) { return i.key == key; });
@@ -139,7 +149,8 @@ private:
             for (const toml::node& element : *list) {
                 if (auto value = settingValue(*info, element)) {
                     const bool zipped = std::find(zipped_.begin(), zipped_.end(), key) != zipped_.end();
-                    if (!zipped && std::find(parameter.values.begin(), parameter.values.end(), *value) != parameter.values.end())
+                    if (!zipped &&
+                        std::find(parameter.values.begin(), parameter.values.end(), *value) != parameter.values.end())
                         fail(element, key + ": " + settingText(*value) + " is listed twice");
                     else
                         parameter.values.push_back(std::move(*value));
@@ -170,14 +181,18 @@ private:
     {
         const bool real = info.type == SettingType::real;
         SettingValue value;
-        if (auto integer = node.value_exact<int64_t>()) value = *integer;
-        else if (auto number = node.value_exact<double>(); number && real) value = *number;
-        else if (auto text = node.value_exact<std::string>()) value = *text;
+        if (auto integer = node.value_exact<int64_t>())
+            value = *integer;
+        else if (auto number = node.value_exact<double>(); number && real)
+            value = *number;
+        else if (auto text = node.value_exact<std::string>())
+            value = *text;
         else if (auto flag = node.value_exact<bool>(); flag && info.type == SettingType::onOff)
             value = std::string(*flag ? "on" : "off");
         else {
-            fail(node, info.key + ": expected " + (real ? "a number" : "an integer") + " or a string" +
-                           std::string(node.is_array() ? " (lists do not nest)" : "") + ", got " + typeName(node));
+            fail(node,
+                 info.key + ": expected " + (real ? "a number" : "an integer") + " or a string" +
+                     std::string(node.is_array() ? " (lists do not nest)" : "") + ", got " + typeName(node));
             return std::nullopt;
         }
         if (const auto* integer = std::get_if<int64_t>(&value); integer && real) value = static_cast<double>(*integer);
@@ -200,7 +215,8 @@ private:
             runs *= parameter.values.size();
         }
         if (runs > SweepConfig::maxRuns)
-            fail(nullptr, "the grid times the replications gives more than " + std::to_string(SweepConfig::maxRuns) + " runs");
+            fail(nullptr,
+                 "the grid times the replications gives more than " + std::to_string(SweepConfig::maxRuns) + " runs");
     }
 
     // Cross-field rules (groups against agents, burn_in against rounds) are
@@ -219,8 +235,7 @@ private:
                 fail(nullptr, (where.empty() ? "" : where + ": ") + problem);
             }
         }
-        if (failures > maxPointErrors)
-            fail(nullptr, std::to_string(failures) + " grid points in all cannot be run");
+        if (failures > maxPointErrors) fail(nullptr, std::to_string(failures) + " grid points in all cannot be run");
     }
 
     std::string acceptedParameters() const
@@ -237,13 +252,20 @@ private:
     static std::string typeName(const toml::node& node)
     {
         switch (node.type()) {
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "a list";
-        case toml::node_type::string: return "a string";
-        case toml::node_type::integer: return "an integer";
-        case toml::node_type::floating_point: return "a decimal number";
-        case toml::node_type::boolean: return "a boolean";
-        default: return "a date or time";
+        case toml::node_type::table:
+            return "a table";
+        case toml::node_type::array:
+            return "a list";
+        case toml::node_type::string:
+            return "a string";
+        case toml::node_type::integer:
+            return "an integer";
+        case toml::node_type::floating_point:
+            return "a decimal number";
+        case toml::node_type::boolean:
+            return "a boolean";
+        default:
+            return "a date or time";
         }
     }
 
@@ -252,7 +274,7 @@ private:
     SweepConfig config_;
     std::vector<std::string> errors_;
     bool seedGiven_ = false;
-    std::vector<std::string> zipped_;  // zipped lists may repeat a value
+    std::vector<std::string> zipped_; // zipped lists may repeat a value
 };
 
 } // namespace

@@ -57,21 +57,21 @@ struct Shared {
     const RunGrid grid;
     const SummaryFormat format;
     const SeedTable seeds;
-    std::vector<bool> alreadyDone;  // rows kept from an earlier invocation; read-only while running
+    std::vector<bool> alreadyDone; // rows kept from an earlier invocation; read-only while running
 
     std::atomic<uint64_t> cursor{0};
     std::atomic<bool> halt{false};
-    std::atomic<bool> cancel{false};  // running runs are given up (see RunTask::cancel)
+    std::atomic<bool> cancel{false}; // running runs are given up (see RunTask::cancel)
 
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex; // guards everything below
     std::condition_variable changed;
     AppendFile summary;
     AppendFile rounds;
     bool closed = false;
     unsigned running = 0;
-    uint64_t finished = 0;  // in this invocation, done or failed
+    uint64_t finished = 0; // in this invocation, done or failed
     uint64_t failed = 0;
-    uint64_t doneRows = 0;  // in the summary, including kept rows
+    uint64_t doneRows = 0; // in the summary, including kept rows
     std::vector<RunFailure> failures;
     std::string writeError;
 };
@@ -123,7 +123,7 @@ void work(const std::shared_ptr<Shared> shared, std::FILE* err)
 
         const TimedRun played = playTimed(s.model, task);
         const bool ok = played.ok();
-        if (!ok && s.cancel.load()) break;  // given up: no row, so --resume plays it again
+        if (!ok && s.cancel.load()) break; // given up: no row, so --resume plays it again
         row.clear();
         s.format.appendRow(row, task, played.output.observables, played.seconds, ok);
         block.clear();
@@ -140,7 +140,8 @@ void work(const std::shared_ptr<Shared> shared, std::FILE* err)
                 s.halt.store(true);
             } else {
                 ++s.finished;
-                if (ok) ++s.doneRows;
+                if (ok)
+                    ++s.doneRows;
                 else {
                     ++s.failed;
                     if (s.failures.size() < maxListedFailures) s.failures.push_back({run, played.failure});
@@ -172,7 +173,10 @@ bool prepareResume(Shared& s, const Paths& paths, std::FILE* err, int& exitCode)
     const bool haveSummary = fs::exists(paths.summary);
     const bool haveManifest = fs::exists(paths.manifest);
     if (!haveManifest) {
-        if (haveSummary) return fail(err, "--resume: " + paths.summary + " has no " + paths.manifestName + " beside it, so its config is unknown");
+        if (haveSummary)
+            return fail(err,
+                        "--resume: " + paths.summary + " has no " + paths.manifestName +
+                            " beside it, so its config is unknown");
         return true;
     }
     std::string error;
@@ -181,8 +185,9 @@ bool prepareResume(Shared& s, const Paths& paths, std::FILE* err, int& exitCode)
     if (previous->configSha256 != textSha256(s.config.canonicalJson()))
         return fail(err, "--resume: " + paths.manifest + " was written for a different config");
     if (previous->roundsCsv != s.options.roundsCsv)
-        return fail(err, std::string("--resume: the sweep in ") + s.options.outDir + " was started " +
-                             (previous->roundsCsv ? "with" : "without") + " --rounds-csv; resume it the same way");
+        return fail(err,
+                    std::string("--resume: the sweep in ") + s.options.outDir + " was started " +
+                        (previous->roundsCsv ? "with" : "without") + " --rounds-csv; resume it the same way");
     if (std::string why = checkSeedTable(paths.manifest, *previous, s.seeds); !why.empty())
         return fail(err, "--resume: " + why);
     if (!haveSummary) return true;
@@ -341,8 +346,8 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
             }
             if (stop.signal.load() == 0 || s.running == 0) continue;
             if (stopSeen == Clock::time_point{}) stopSeen = now;
-            const bool graceOver = stop.count.load() >= 2 ||
-                                   std::chrono::duration<double>(now - stopSeen).count() >= options.stopGrace;
+            const bool graceOver =
+                stop.count.load() >= 2 || std::chrono::duration<double>(now - stopSeen).count() >= options.stopGrace;
             if (graceOver && !s.cancel.load()) {
                 s.cancel.store(true);
                 cancelled = now;
@@ -357,8 +362,10 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
     }
     if (options.progress) std::fputc('\n', err);
     for (std::thread& worker : workers) {
-        if (abandoned) worker.detach();
-        else worker.join();
+        if (abandoned)
+            worker.detach();
+        else
+            worker.join();
     }
 
     // Nothing writes to the outputs any more.
@@ -380,7 +387,10 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
     manifest.runsFailed = s.failed;
     manifest.failures = s.failures;
     manifest.ended = utcNow();
-    manifest.status = !writeError.empty() ? "write error" : interrupted ? "interrupted" : s.failed > 0 ? "runs failed" : "done";
+    manifest.status = !writeError.empty() ? "write error"
+        : interrupted                     ? "interrupted"
+        : s.failed > 0                    ? "runs failed"
+                                          : "done";
     auto digest = [&](const std::string& name, const std::string& path) {
         std::error_code sizeError;
         const auto bytes = fs::file_size(path, sizeError);
@@ -398,7 +408,8 @@ SweepResult runSweep(const SweepConfig& config, const RunModel& model, const Swe
     }
     if (interrupted) {
         std::fprintf(err, "dramolex-sweep: interrupted after %llu of %llu runs; continue with --resume\n",
-                     static_cast<unsigned long long>(s.doneRows), static_cast<unsigned long long>(s.alreadyDone.size()));
+                     static_cast<unsigned long long>(s.doneRows),
+                     static_cast<unsigned long long>(s.alreadyDone.size()));
         return {128 + stop.signal.load(), abandoned};
     }
     return {s.failed > 0 ? exitRunsFailed : exitDone, abandoned};

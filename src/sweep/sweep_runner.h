@@ -13,28 +13,28 @@ namespace dramolex::sweep {
 enum ExitCode : int {
     exitDone = 0,
     exitWriteError = 1,
-    exitUsage = 2,  // bad config or command line, or an output directory that does not fit
+    exitUsage = 2, // bad config or command line, or an output directory that does not fit
     exitRunsFailed = 3,
 };
 
 struct SweepOptions {
-    std::string configPath;  // as given, for the manifest
+    std::string configPath; // as given, for the manifest
     std::string outDir;
     unsigned jobs = 1;
     Shard shard;
     bool resume = false;
     bool roundsCsv = false;
-    bool progress = false;  // redraw a status line on err
+    bool progress = false; // redraw a status line on err
     // When not redrawing: above 0, write the status as a line of its own
     // every that many seconds (a batch job's log); 0 writes none.
     double logEvery = 0;
-    double stopGrace = 10;  // seconds running runs may go on after a stop request
+    double stopGrace = 10; // seconds running runs may go on after a stop request
     std::string version = "unknown";
     std::string gitCommit = "unknown";
 };
 
 struct SweepResult {
-    int exitCode = exitDone;  // or 128 + the signal when interrupted
+    int exitCode = exitDone; // or 128 + the signal when interrupted
     // Runs that did not answer a stop were left going on worker threads: the
     // caller must end the process without returning through static destructors.
     bool abandoned = false;

@@ -10,7 +10,7 @@ namespace dramolex::sweep {
 // failed run, not a failed sweep: its message is kept and the others go on.
 struct TimedRun {
     RunOutput output;
-    std::string failure;  // empty when the run played through
+    std::string failure; // empty when the run played through
     double seconds = 0.0;
 
     bool ok() const { return failure.empty(); }

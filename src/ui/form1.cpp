@@ -25,7 +25,10 @@
 namespace dramolex::ui {
 namespace {
 
-std::string text(const QLineEdit* box) { return box->text().toStdString(); }
+std::string text(const QLineEdit* box)
+{
+    return box->text().toStdString();
+}
 
 void styleOverPicture(QWidget* w)
 {
@@ -48,7 +51,7 @@ QString greyButtonStyle()
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
-    menuStartFolder();  // before anything is written: sets the working folder
+    menuStartFolder(); // before anything is written: sets the working folder
     loadResources();
     background_ = QPixmap(QStringLiteral(":/images/background.jpg"));
     setObjectName(QStringLiteral("Form1"));
@@ -137,7 +140,7 @@ void Form1::buildControls()
 
     textBox8 = box("textBox8", "Output File Name", "The run log; empty for none");
     label6 = label("label6", "&Output File Name:", textBox8);
-    textBox8->removeEventFilter(this);  // taken as typed, never checked
+    textBox8->removeEventFilter(this); // taken as typed, never checked
 
     button2 = makeChild<QPushButton>(this, QStringLiteral("Clear"));
     button2->setObjectName(QStringLiteral("button2"));
@@ -153,8 +156,9 @@ void Form1::buildControls()
     statusLine->setWordWrap(true);
     statusLine->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     statusLine->setFocusPolicy(Qt::TabFocus);
-    statusLine->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255, 236, 236); color: rgb(150, 0, 0);"
-                                             " padding: 2px 6px; } QLabel:focus { border: 2px solid palette(highlight); }"));
+    statusLine->setStyleSheet(
+        QStringLiteral("QLabel { background-color: rgb(255, 236, 236); color: rgb(150, 0, 0);"
+                       " padding: 2px 6px; } QLabel:focus { border: 2px solid palette(highlight); }"));
     statusLine->hide();
 
     folderLine = makeChild<QLabel>(this);
@@ -188,7 +192,7 @@ void Form1::buildControls()
     ticks->addSpacing(30);
     ticks->addWidget(checkBox3);
     ticks->addStretch();
-    grid->addLayout(ticks.release(), row++, 0, 1, 3);  // the grid owns it
+    grid->addLayout(ticks.release(), row++, 0, 1, 3); // the grid owns it
     addBox(label3, textBox4, groupsError);
     addBox(label5, textBox2, lifeSpanError);
     addBox(label6, textBox8, nullptr);
@@ -304,14 +308,23 @@ QString Form1::status() const
     return statusLine->text();
 }
 
-void Form1::textBox1_Validating() { apply(checkAgents(text(textBox1)), agentsError, aa); }
+void Form1::textBox1_Validating()
+{
+    apply(checkAgents(text(textBox1)), agentsError, aa);
+}
 void Form1::textBox5_Validating()
 {
     // An empty box means no groupers, which "Simulate" accepts: it passes.
     apply(textBox5->text().isEmpty() ? CheckResult{} : checkGrouperPercent(text(textBox5)), grouperError, cc);
 }
-void Form1::textBox4_Validating() { apply(checkGroups(text(textBox1), text(textBox4)), groupsError, ee); }
-void Form1::textBox2_Validating() { apply(checkLifeSpan(text(textBox2)), lifeSpanError, gg); }
+void Form1::textBox4_Validating()
+{
+    apply(checkGroups(text(textBox1), text(textBox4)), groupsError, ee);
+}
+void Form1::textBox2_Validating()
+{
+    apply(checkLifeSpan(text(textBox2)), lifeSpanError, gg);
+}
 
 void Form1::checkBox3_CheckedChanged_1()
 {
@@ -373,8 +386,9 @@ void Form1::defaultLauncher(QWidget* parent, const SimulationRequest& r)
         form2 = std::make_unique<Form2>(r.numagents, r.barcap, r.ispercentcap, r.avgage, r.alpha, r.grpsize,
                                         r.outputname, parent);
     } catch (const std::exception& e) {
-        QMessageBox::critical(parent, QStringLiteral("DRAMOLEX"),
-                              QStringLiteral("The simulation window could not be opened: %1").arg(QString::fromLocal8Bit(e.what())));
+        QMessageBox::critical(
+            parent, QStringLiteral("DRAMOLEX"),
+            QStringLiteral("The simulation window could not be opened: %1").arg(QString::fromLocal8Bit(e.what())));
         return;
     }
     form2->exec();

@@ -6,7 +6,10 @@
 namespace dramolex::ui {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 CheckResult fail(std::string message, bool unreadable)
 {
@@ -41,9 +44,15 @@ std::optional<int32_t> readInteger(std::string_view text)
     return static_cast<int32_t>(value);
 }
 
-CheckResult checkAgents(std::string_view text) { return inRange(text, 1, maxAgents, agentsMessage); }
+CheckResult checkAgents(std::string_view text)
+{
+    return inRange(text, 1, maxAgents, agentsMessage);
+}
 
-CheckResult checkLifeSpan(std::string_view text) { return inRange(text, run::shortestAvgAge, run::longestAvgAge, lifeSpanMessage); }
+CheckResult checkLifeSpan(std::string_view text)
+{
+    return inRange(text, run::shortestAvgAge, run::longestAvgAge, lifeSpanMessage);
+}
 
 CheckResult checkGrouperPercent(std::string_view text)
 {
@@ -52,7 +61,8 @@ CheckResult checkGrouperPercent(std::string_view text)
     std::vector<std::string_view> pieces;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == ' ' || text[i] == ',' || text[i] == '.' || text[i] == ':' || text[i] == '\t') {
+        if (i == text.size() || text[i] == ' ' || text[i] == ',' || text[i] == '.' || text[i] == ':' ||
+            text[i] == '\t') {
             pieces.push_back(text.substr(start, i - start));
             start = i + 1;
         }

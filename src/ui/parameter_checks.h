@@ -20,7 +20,7 @@ struct CheckResult {
     // Set when the text did not read at all (step 1 of a check), as opposed
     // to reading but lying outside the range.
     bool unreadable = false;
-    std::string message;  // shown beside the box when the check fails
+    std::string message; // shown beside the box when the check fails
 };
 
 // The window's ranges are the population's, but for its own limit on agents.

@@ -3,10 +3,16 @@
 #include <QtCore/qglobal.h>
 
 // Q_INIT_RESOURCE names a function in the global namespace.
-static void registerDramolexResources() { Q_INIT_RESOURCE(dramolex); }
+static void registerDramolexResources()
+{
+    Q_INIT_RESOURCE(dramolex);
+}
 
 namespace dramolex::ui {
 
-void loadResources() { registerDramolexResources(); }
+void loadResources()
+{
+    registerDramolexResources();
+}
 
 } // namespace dramolex::ui

@@ -86,7 +86,7 @@ private slots:
         QVERIFY(reads.load() > 0);
         QCOMPARE(broken.load(), 0);
         QVERIFY(failures.empty());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary file left
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary file left
     }
 
     // Destroying the writer writes what still waits and joins its thread.

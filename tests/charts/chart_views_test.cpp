@@ -24,7 +24,8 @@ class ChartViewsTest : public QObject {
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb p = image.pixel(x, y);
                 if (std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour)) +
-                        std::abs(qBlue(p) - qBlue(colour)) < tolerance)
+                        std::abs(qBlue(p) - qBlue(colour)) <
+                    tolerance)
                     ++n;
             }
         return n;
@@ -122,7 +123,8 @@ private slots:
         // header), more stay truecolour (type 2); both decode to the same pixels.
         for (const int colours : {256, 257, 5000}) {
             QImage many(100, 60, QImage::Format_RGB32);
-            for (int i = 0; i < 6000; ++i) many.setPixel(i % 100, i / 100, qRgb(i % colours % 256, i % colours / 256, 7));
+            for (int i = 0; i < 6000; ++i)
+                many.setPixel(i % 100, i / 100, qRgb(i % colours % 256, i % colours / 256, 7));
             const QString manyPath = dir.filePath(QStringLiteral("many.png"));
             QCOMPARE(writePng(many, manyPath), QString());
             QCOMPARE(QImage(manyPath).convertToFormat(QImage::Format_RGB32), many);
@@ -200,12 +202,12 @@ private slots:
         QFETCH(int, selection);
         QFETCH(double, ratio);
         const ChartView* view = viewFor(selection);
-        std::vector<double> sameAxes = history;  // one value moved inside the range
+        std::vector<double> sameAxes = history; // one value moved inside the range
         const size_t middle = static_cast<size_t>(view->firstIndex + view->size / 2);
         const auto window = sameAxes.begin() + view->firstIndex;
         const auto [low, high] = std::minmax_element(window, window + std::max(view->size, 1));
         sameAxes[middle] = *low + (*high - *low) * 0.37 + (sameAxes[middle] == *low + (*high - *low) * 0.37 ? 1 : 0);
-        std::vector<double> otherAxes = history;  // a new maximum
+        std::vector<double> otherAxes = history; // a new maximum
         otherAxes[middle] = 1e4;
         std::vector<QImage> fresh;
         setChartCacheEnabled(false);
@@ -217,7 +219,7 @@ private slots:
             QCOMPARE(reused[i].size(), QSize(qRound(480 * ratio), qRound(480 * ratio)));
             QVERIFY2(reused[i] == fresh[i], qPrintable(QString::number(i)));
         }
-        if (selection != 5) QVERIFY(fresh[0] != fresh[1]);  // the moved value shows
+        if (selection != 5) QVERIFY(fresh[0] != fresh[1]); // the moved value shows
     }
 
     void thePieDrawsTheRunningTotals()

@@ -40,7 +40,8 @@ TEST_F(RunnerArguments, RefusedCommandLinesTouchNoFile)
         const char* mustSay;
     };
     const Case cases[] = {
-        {"--agents 5 --log --quiet", "--log needs a value, not the option '--quiet' (a value starting with -- is written --log=--quiet)"},
+        {"--agents 5 --log --quiet",
+         "--log needs a value, not the option '--quiet' (a value starting with -- is written --log=--quiet)"},
         {"--agents 5 --csv --log x.log", "--csv needs a value, not the option '--log'"},
         {"--agents 5 --charts --csv x.csv", "--charts needs a value, not the option '--csv'"},
         {"--agents 5 --rounds --seed 3", "--rounds needs a value, not the option '--seed'"},
@@ -157,7 +158,8 @@ TEST(RunnerRanges, EveryBoundaryIsAcceptedAndOneBeyondRefused)
         EXPECT_EQ(parsed.options.has_value(), c.accepted) << shown << parsed.message;
         if (c.accepted) continue;
         EXPECT_EQ(parsed.exitCode, 2) << shown;
-        const std::string expected = std::string("dramolex-run: ") + c.refusedOption + " '" + c.arguments.back() + "': ";
+        const std::string expected =
+            std::string("dramolex-run: ") + c.refusedOption + " '" + c.arguments.back() + "': ";
         EXPECT_EQ(parsed.message.rfind(expected, 0), 0u) << shown << parsed.message;
     }
 }

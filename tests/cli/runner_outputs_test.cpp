@@ -46,8 +46,8 @@ struct RefusalCase {
     const char* arguments;
     int exitCode;
     const char* mustSay;
-    std::vector<const char*> keptFiles;    // each still holds "precious"
-    std::vector<const char*> absentFiles;  // none left behind
+    std::vector<const char*> keptFiles; // each still holds "precious"
+    std::vector<const char*> absentFiles; // none left behind
 };
 
 // Each case starts from kept.log and kept.csv holding "precious", a link to
@@ -56,12 +56,22 @@ TEST_F(RunnerOutputs, RefusedRunsLeaveEveryFileAsItWas)
 {
     const RefusalCase cases[] = {
         // Opening: every output opens before any is emptied, whichever fails.
-        {"--log kept.log --csv nodir/x.csv", 1, "cannot open CSV nodir/x.csv: No such file or directory", {"kept.log"}, {}},
+        {"--log kept.log --csv nodir/x.csv",
+         1,
+         "cannot open CSV nodir/x.csv: No such file or directory",
+         {"kept.log"},
+         {}},
         {"--csv kept.csv --log nodir/x.log", 1, "cannot open log nodir/x.log", {"kept.csv"}, {}},
-        {"--log kept.log --csv kept.csv --charts kept.csv/sub", 1, "cannot use chart directory kept.csv/sub: Not a directory",
-         {"kept.log", "kept.csv"}, {}},
-        {"--log kept.log --csv kept.csv --charts kept.csv", 1, "cannot use chart directory kept.csv: Not a directory",
-         {"kept.log", "kept.csv"}, {}},
+        {"--log kept.log --csv kept.csv --charts kept.csv/sub",
+         1,
+         "cannot use chart directory kept.csv/sub: Not a directory",
+         {"kept.log", "kept.csv"},
+         {}},
+        {"--log kept.log --csv kept.csv --charts kept.csv",
+         1,
+         "cannot use chart directory kept.csv: Not a directory",
+         {"kept.log", "kept.csv"},
+         {}},
         {"--log new.log --csv nodir/x.csv", 1, "cannot open CSV", {}, {"new.log"}},
         // Two names for one file.
         {"--log kept.log --csv kept.log", 2, "--log and --csv name the same file", {"kept.log"}, {}},
@@ -132,7 +142,8 @@ TEST_F(RunnerOutputs, RedirectedStandardOutputIsAppendedToAsTheShellSetItUp)
 TEST_F(RunnerOutputs, AnExistingLogIsEmptiedInPlace)
 {
     keep("run.log");
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     ASSERT_EQ(::stat(file("run.log").c_str(), &before), 0);
     const Outcome o = run("--agents 7 --rounds 3 --quiet --log run.log");
     ASSERT_EQ(o.exitCode, 0) << o.err;
@@ -148,7 +159,9 @@ TEST_F(RunnerOutputs, AnExistingLogIsEmptiedInPlace)
 TEST_F(RunnerOutputs, AFileThatRefusesItsFirstWriteEmptiesNothing)
 {
     keep("kept.log");
-    { std::ofstream(file("big.csv")) << std::string(100, 'c'); }
+    {
+        std::ofstream(file("big.csv")) << std::string(100, 'c');
+    }
     dramolex::cli::RunnerOptions options;
     options.logPath = file("kept.log").string();
     options.csvPath = file("big.csv").string();
@@ -165,8 +178,10 @@ TEST_F(RunnerOutputs, AFileThatRefusesItsFirstWriteEmptiesNothing)
     const rlimit saved = limit;
     limit.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool begun = outputs.begin("Round: 0\n\n", "round,capital_gap,winners,avg_strategy_score,"
-                                                     "best_strategy_score,deaths,attendance,result\n", err);
+    const bool begun = outputs.begin("Round: 0\n\n",
+                                     "round,capital_gap,winners,avg_strategy_score,"
+                                     "best_strategy_score,deaths,attendance,result\n",
+                                     err);
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_FALSE(begun);
@@ -176,26 +191,29 @@ TEST_F(RunnerOutputs, AFileThatRefusesItsFirstWriteEmptiesNothing)
     char message[512] = {};
     const size_t n = std::fread(message, 1, sizeof message - 1, err);
     std::fclose(err);
-    EXPECT_EQ(std::string(message, n), "dramolex-run: error writing CSV " + file("big.csv").string() + ": File too large\n");
+    EXPECT_EQ(std::string(message, n),
+              "dramolex-run: error writing CSV " + file("big.csv").string() + ": File too large\n");
 }
 
 // A file size limit (as a full disk would) stops the log between two rounds'
 // blocks, never inside one.
 TEST_F(RunnerOutputs, AFullDiskLeavesTheLogEndingOnAWholeRound)
 {
-    const std::string arguments = "--agents 61 --groupers 60 --groups 3 --lifespan 20 --rounds 250 --seed 20261211 --quiet";
+    const std::string arguments =
+        "--agents 61 --groupers 60 --groups 3 --lifespan 20 --rounds 250 --seed 20261211 --quiet";
     ASSERT_EQ(run(arguments + " --log whole.log").exitCode, 0);
     const std::string whole = readFile(file("whole.log"));
-    for (const int blocks : {9, 16, 23}) {  // of 512 bytes: cuts at different places in a round
+    for (const int blocks : {9, 16, 23}) { // of 512 bytes: cuts at different places in a round
         const std::string command = "sh -c \"ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec '" +
-                                    runner_test::runnerBinary() + "' " + arguments + " --log cut.log\" 2>/dev/null";
+            runner_test::runnerBinary() + "' " + arguments + " --log cut.log\" 2>/dev/null";
         const int status = std::system(("cd '" + dir_.string() + "' && " + command).c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << blocks;
         const std::string cut = readFile(file("cut.log"));
         ASSERT_FALSE(cut.empty()) << blocks;
         EXPECT_LE(cut.size(), blocks * 512u) << blocks;
         EXPECT_EQ(whole.compare(0, cut.size(), cut), 0) << blocks;
-        EXPECT_EQ(whole.compare(cut.size(), 7, "Round: "), 0) << blocks << ": cut inside a round at byte " << cut.size();
+        EXPECT_EQ(whole.compare(cut.size(), 7, "Round: "), 0)
+            << blocks << ": cut inside a round at byte " << cut.size();
     }
 }
 
@@ -268,7 +286,7 @@ TEST_F(RunnerOutputs, CsvColumnsHoldTheSameRoundsValuesAsTheLog)
     EXPECT_TRUE(someGap);
 }
 
-const char* const chartNames[] = {"winningbars.png", "winners.png", "avgstratscores.png", "beststrat.png",
+const char* const chartNames[] = {"winningbars.png", "winners.png",   "avgstratscores.png", "beststrat.png",
                                   "bardist.png",     "numdeaths.png", "agedist.png"};
 
 uint32_t bigEndian(const std::string& bytes, size_t at)
@@ -282,7 +300,8 @@ TEST_F(RunnerOutputs, ChartsAreSevenDecodable480By480Pngs)
 {
     if (!runner_test::hasCharts) GTEST_SKIP() << "built without chart views";
     fs::create_directory(file("charts"));
-    const Outcome o = run("--agents 21 --groupers 40 --groups 2 --lifespan 10 --rounds 40 --seed 5 --quiet --charts charts");
+    const Outcome o =
+        run("--agents 21 --groupers 40 --groups 2 --lifespan 10 --rounds 40 --seed 5 --quiet --charts charts");
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(file("charts")), {})), std::size(chartNames));
     for (const char* name : chartNames) {
@@ -300,12 +319,27 @@ TEST_F(RunnerOutputs, AChartImageNeverOverwritesTheLogOrCsv)
 {
     if (!runner_test::hasCharts) GTEST_SKIP() << "built without chart views";
     const RefusalCase cases[] = {
-        {"--charts charts --log charts/winners.png", 2, "--log charts/winners.png is the chart image", {"charts/winners.png"}, {}},
-        {"--charts charts/. --csv charts/agedist.png", 2, "--csv charts/agedist.png is the chart image", {}, {"charts/agedist.png"}},
-        {"--charts . --csv kept.csv --log bardist.png", 2, "--log bardist.png is the chart image", {"kept.csv"}, {"bardist.png"}},
+        {"--charts charts --log charts/winners.png",
+         2,
+         "--log charts/winners.png is the chart image",
+         {"charts/winners.png"},
+         {}},
+        {"--charts charts/. --csv charts/agedist.png",
+         2,
+         "--csv charts/agedist.png is the chart image",
+         {},
+         {"charts/agedist.png"}},
+        {"--charts . --csv kept.csv --log bardist.png",
+         2,
+         "--log bardist.png is the chart image",
+         {"kept.csv"},
+         {"bardist.png"}},
         {"--charts charts --log charts/../charts/numdeaths.png", 2, "is the chart image", {}, {"charts/numdeaths.png"}},
         // The writer's temporary name is the image's too.
-        {"--charts charts --log charts/.winners.png.part", 2, "is the chart image", {"charts/winners.png"},
+        {"--charts charts --log charts/.winners.png.part",
+         2,
+         "is the chart image",
+         {"charts/winners.png"},
          {"charts/.winners.png.part"}},
     };
     for (const RefusalCase& c : cases) {

@@ -38,7 +38,7 @@ inline Outcome runInShell(const std::filesystem::path& dir, const std::string& a
     const std::filesystem::path out = dir / ".stdout", err = dir / ".stderr";
     const std::string toOut = stdoutRedirection.empty() ? ">'" + out.string() + "'" : stdoutRedirection;
     const std::string command = "cd '" + dir.string() + "' && '" + runnerBinary() + "' " + arguments + " " + toOut +
-                                " 2>'" + err.string() + "' </dev/null";
+        " 2>'" + err.string() + "' </dev/null";
     const int status = std::system(command.c_str());
     Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_support::readFile(out), test_support::readFile(err)};
     std::filesystem::remove(out);

@@ -112,7 +112,8 @@ private:
 };
 
 // Waits, within the patience, until the condition holds.
-bool eventually(const std::function<bool()>& condition, const std::function<void()>& whileWaiting = [] {})
+bool eventually(
+    const std::function<bool()>& condition, const std::function<void()>& whileWaiting = [] {})
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -132,8 +133,9 @@ protected:
     // A run far too long to end by itself, with a log and a CSV.
     static std::vector<std::string> longRun(std::vector<std::string> more)
     {
-        std::vector<std::string> args{"--agents", "201", "--groupers", "30", "--groups", "3", "--lifespan", "40",
-                                      "--rounds", "1000000000000", "--seed", "8", "--log", "run.log", "--csv", "run.csv"};
+        std::vector<std::string> args{
+            "--agents", "201",           "--groupers", "30", "--groups", "3",       "--lifespan", "40",
+            "--rounds", "1000000000000", "--seed",     "8",  "--log",    "run.log", "--csv",      "run.csv"};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
@@ -148,12 +150,12 @@ protected:
         const std::string csv = readFile(file("run.csv"));
         const size_t blocks = countOf(log, separator);
         EXPECT_GE(blocks, 3u);
-        EXPECT_TRUE(log.size() >= separator.size() && log.ends_with(separator)) << "log ends mid-block: ..."
-                                                                                  << log.substr(log.size() - 40);
+        EXPECT_TRUE(log.size() >= separator.size() && log.ends_with(separator))
+            << "log ends mid-block: ..." << log.substr(log.size() - 40);
         EXPECT_TRUE(csv.ends_with("\n")) << "CSV ends mid-line";
         EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n')), blocks + 1) << "one line per block";
-        const std::string summary = "interrupted by " + signalName(signal) + ": played " +
-                                    std::to_string(blocks) + " of 1000000000000 rounds in ";
+        const std::string summary = "interrupted by " + signalName(signal) + ": played " + std::to_string(blocks) +
+            " of 1000000000000 rounds in ";
         EXPECT_NE(err.find(summary), std::string::npos) << "expected '" << summary << "' in: " << err;
         EXPECT_TRUE(err.ends_with(" rounds/s)\n")) << err;
         return blocks;
@@ -185,9 +187,12 @@ TEST_P(RunnerSignals, StopsAfterTheRoundWithWholeOutputsAndItsExitCode)
 TEST_P(RunnerSignals, AStopWhileSettingUpEndsTheProgramWithNothingWritten)
 {
     const int signal = GetParam();
-    { std::ofstream(file("kept.log")) << "precious\n"; }
-    Child child(dir_, {"--agents", "16348", "--strategies", "16", "--memory", "8", "--rounds", "5", "--seed", "3",
-                       "--quiet", "--log", "kept.log", "--csv", "new.csv"},
+    {
+        std::ofstream(file("kept.log")) << "precious\n";
+    }
+    Child child(dir_,
+                {"--agents", "16348", "--strategies", "16", "--memory", "8", "--rounds", "5", "--seed", "3", "--quiet",
+                 "--log", "kept.log", "--csv", "new.csv"},
                 file("stderr.txt").string());
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(eventually([&] { return fs::exists(file("new.csv")); })) << "outputs never opened";
@@ -204,7 +209,8 @@ TEST_P(RunnerSignals, AStopWhileSettingUpEndsTheProgramWithNothingWritten)
     }
     EXPECT_EQ(WEXITSTATUS(*status), 128 + signal);
     EXPECT_LT(seconds, 3.0) << "the stop waited for the set-up";
-    EXPECT_EQ(err, "seed: 3\ninterrupted by " + signalName(signal) + " while setting up the run; no output was written\n");
+    EXPECT_EQ(err,
+              "seed: 3\ninterrupted by " + signalName(signal) + " while setting up the run; no output was written\n");
     EXPECT_EQ(readFile(file("kept.log")), "precious\n");
     EXPECT_FALSE(fs::exists(file("new.csv")));
 }
@@ -240,9 +246,10 @@ TEST_F(RunnerSignals, ControlCOnATerminalEndsTheProgressLineAndWritesTheCharts)
     };
 
     fs::create_directory(file("charts"));
-    Child child(dir_, longRun(runner_test::hasCharts ? std::vector<std::string>{"--charts", "charts"}
-                                                     : std::vector<std::string>{}),
-                terminal);
+    Child child(
+        dir_,
+        longRun(runner_test::hasCharts ? std::vector<std::string>{"--charts", "charts"} : std::vector<std::string>{}),
+        terminal);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(eventually([&] { return logHasBlocks(3) && shown.find("\r[") != std::string::npos; }, drain))
         << "no progress line: " << shown;

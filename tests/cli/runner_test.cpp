@@ -27,17 +27,14 @@ using test_support::readFile;
 
 class Runner : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = test_support::scratchDirectory("dramolex-runner");
-    }
+    void SetUp() override { dir_ = test_support::scratchDirectory("dramolex-runner"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     Outcome run(const std::string& arguments) const
     {
         const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        const std::string command = std::string(DRAMOLEX_RUN_BINARY) + " " + arguments + " >" + out.string() +
-                                    " 2>" + err.string() + " </dev/null";
+        const std::string command = std::string(DRAMOLEX_RUN_BINARY) + " " + arguments + " >" + out.string() + " 2>" +
+            err.string() + " </dev/null";
         const int status = std::system(command.c_str());
         Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
         fs::remove(out);
@@ -88,8 +85,8 @@ TEST_F(Runner, BadInputNamesOptionValueAndRangeAndTouchesNoFile)
          "--memory 16 with --strategies 16 and --agents 16348: strategy tables of 2.00 GiB"},
     };
     for (const Case& c : cases) {
-        const std::string args = std::string(c.arguments) + " --log " + file("run.log").string() + " --csv " +
-                                 file("run.csv").string();
+        const std::string args =
+            std::string(c.arguments) + " --log " + file("run.log").string() + " --csv " + file("run.csv").string();
         const Outcome o = run(args);
         EXPECT_EQ(o.exitCode, 2) << c.arguments;
         EXPECT_NE(o.err.find(c.mustSay), std::string::npos) << c.arguments << " said: " << o.err;
@@ -100,15 +97,18 @@ TEST_F(Runner, BadInputNamesOptionValueAndRangeAndTouchesNoFile)
 
 TEST_F(Runner, UnopenableOutputPlaysNoRoundAndLeavesOtherFilesAlone)
 {
-    { std::ofstream(file("keep.csv")) << "precious\n"; }
-    const Outcome o = run("--agents 10 --csv " + file("keep.csv").string() + " --log " +
-                          file("missing/dir/run.log").string());
+    {
+        std::ofstream(file("keep.csv")) << "precious\n";
+    }
+    const Outcome o =
+        run("--agents 10 --csv " + file("keep.csv").string() + " --log " + file("missing/dir/run.log").string());
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_NE(o.err.find("missing/dir/run.log: No such file or directory"), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("played"), std::string::npos);
     EXPECT_EQ(readFile(file("keep.csv")), "precious\n");
 
-    const Outcome second = run("--agents 10 --log " + file("new.log").string() + " --csv " + file("nodir/x.csv").string());
+    const Outcome second =
+        run("--agents 10 --log " + file("new.log").string() + " --csv " + file("nodir/x.csv").string());
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_FALSE(fs::exists(file("new.log"))) << "the file it created is removed again";
 }
@@ -152,7 +152,8 @@ TEST_F(Runner, WithoutSeedTheClockSeedIsPrintedAndReproducesTheRun)
 
 TEST_F(Runner, ZeroRoundsWritesEmptyLogAndHeaderOnlyCsv)
 {
-    const Outcome o = run("--agents 3 --rounds 0 --quiet --log " + file("r.log").string() + " --csv " + file("r.csv").string());
+    const Outcome o =
+        run("--agents 3 --rounds 0 --quiet --log " + file("r.log").string() + " --csv " + file("r.csv").string());
     ASSERT_EQ(o.exitCode, 0);
     EXPECT_EQ(readFile(file("r.log")), "");
     const std::string csv = readFile(file("r.csv"));
@@ -163,9 +164,10 @@ TEST_F(Runner, HelpAndVersion)
 {
     const Outcome help = run("--help");
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* word : {"--agents", "--groupers", "--groups", "--lifespan", "--rounds", "--seed", "--log", "--csv",
-                             "--quiet", "Example", "--burn-in", "--summary", "--memory", "--strategies", "--rule",
-                             "--replacement", "--lifespans", "docs/model-options.md", "seeds 0 and 1 give the same run"}) {
+    for (const char* word :
+         {"--agents", "--groupers", "--groups", "--lifespan", "--rounds", "--seed", "--log", "--csv", "--quiet",
+          "Example", "--burn-in", "--summary", "--memory", "--strategies", "--rule", "--replacement", "--lifespans",
+          "docs/model-options.md", "seeds 0 and 1 give the same run"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     const Outcome version = run("--version");
@@ -176,7 +178,8 @@ TEST_F(Runner, HelpAndVersion)
 TEST_F(Runner, SummaryHoldsTheRunAndItsObservables)
 {
     const Outcome o = run("--agents 51 --groupers 20 --groups 2 --lifespan 30 --rounds 300 --burn-in 100 --seed 8 "
-                          "--quiet --summary " + file("s.json").string() + " --log " + file("s.log").string());
+                          "--quiet --summary " +
+                          file("s.json").string() + " --log " + file("s.log").string());
     ASSERT_EQ(o.exitCode, 0) << o.err;
     const std::string text = readFile(file("s.json"));
     ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one object on one line";
@@ -219,7 +222,9 @@ TEST_F(Runner, ModelOptionsAtTheirDefaultsChangeNothing)
     const std::string common = "--agents 31 --groupers 50 --groups 3 --lifespan 10 --rounds 40 --seed 3 --quiet";
     ASSERT_EQ(run(common + " --log " + file("a.log").string()).exitCode, 0);
     ASSERT_EQ(run(common + " --memory 3 --strategies 10 --rule record --replacement on --lifespans fixed --log " +
-                  file("b.log").string()).exitCode, 0);
+                  file("b.log").string())
+                  .exitCode,
+              0);
     EXPECT_EQ(readFile(file("a.log")), readFile(file("b.log")));
 }
 

@@ -74,7 +74,7 @@ TEST_F(GoldenLog, Runner)
 {
     const fs::path log = dir_ / "run.log";
     const std::string command = std::string(DRAMOLEX_RUN_BINARY) + " " + goldenArguments() + " --quiet --log " +
-                                log.string() + " 2>/dev/null </dev/null";
+        log.string() + " 2>/dev/null </dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     expectGolden(readFile(log), "runner");
 }
@@ -110,7 +110,10 @@ TEST_F(GoldenLog, WindowRunCore)
     for (int i = 0; i < 20000 && window.call([&] { return core->workerActive(); }); ++i) ::usleep(1000);
     ASSERT_FALSE(window.call([&] { return core->workerActive(); }));
     EXPECT_EQ(window.numbers().size(), static_cast<size_t>(options.rounds)) << "paused after the last round";
-    window.call([&] { core.reset(); return 0; });
+    window.call([&] {
+        core.reset();
+        return 0;
+    });
     expectGolden(readFile(log), "window");
 }
 

@@ -120,7 +120,7 @@ TEST(Agent, AStrategyAtMinusOneIsReplacedWithinTheSameStep)
     for (int r = 0; r < 100; ++r) a.tellResult(wrongForZero, 2, uniform);
     ASSERT_EQ(a.strategy(0).getScore(), 0);
 
-    GlibcRandom replay = uniform;  // the draws the replacements will use
+    GlibcRandom replay = uniform; // the draws the replacements will use
     a.tellResult(wrongForZero, 2, uniform);
     EXPECT_EQ(a.strategy(0).getScore(), 100) << "replaced in the same call";
     // Every strategy that fell to -1 here was replaced in index order.
@@ -172,11 +172,11 @@ TEST(Agent, LifeSpanIsClampedAndTruncated)
         int expected;
     };
     const Case cases[] = {
-        {11.0f, 50, 100},   // v = 105
-        {2.0f, 90, 100},    // v = 100 exactly: not above 100
-        {-11.0f, 50, 1},    // v = -5
-        {-0.05f, 1, 1},     // v = 0.75
-        {1.58f, 50, 57},    // v = 57.9
+        {11.0f, 50, 100}, // v = 105
+        {2.0f, 90, 100}, // v = 100 exactly: not above 100
+        {-11.0f, 50, 1}, // v = -5
+        {-0.05f, 1, 1}, // v = 0.75
+        {1.58f, 50, 57}, // v = 57.9
         {0.0f, 1, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(Agent::lifeSpanFrom(c.z, c.avgAge), c.expected) << c.z << " " << c.avgAge;

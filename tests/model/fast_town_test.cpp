@@ -38,8 +38,8 @@ struct Config {
     {
         std::ostringstream out;
         out << agents << " agents, " << grouperPercent << " % in " << groups << " groups, life span " << avgAge
-            << ", seed " << seed << ", memory " << options.memory << ", strategies " << options.strategies
-            << ", rule " << (options.rule == Rule::best ? "best" : "record") << ", replacement "
+            << ", seed " << seed << ", memory " << options.memory << ", strategies " << options.strategies << ", rule "
+            << (options.rule == Rule::best ? "best" : "record") << ", replacement "
             << (options.replacement ? "on" : "off") << ", life spans "
             << (options.lifespans == LifeSpans::seeded ? "seeded" : "fixed");
         return out.str();
@@ -134,10 +134,7 @@ protected:
         ASSERT_TRUE(dramolex::model::detail::useKernelTargetForTesting(GetParam()));
         ASSERT_EQ(dramolex::model::detail::kernelTarget(), GetParam());
     }
-    void TearDown() override
-    {
-        dramolex::model::detail::useKernelTargetForTesting(dramolex::random::bestTarget());
-    }
+    void TearDown() override { dramolex::model::detail::useKernelTargetForTesting(dramolex::random::bestTarget()); }
 };
 
 // Populations around the word size, where the vector pass and the scalar
@@ -191,7 +188,7 @@ TEST_P(FastTownOnTarget, MatchesTheReferenceForEachOption)
     keep.replacement = false;
     ModelOptions seeded;
     seeded.lifespans = LifeSpans::seeded;
-    ModelOptions standard;  // the standard minority game
+    ModelOptions standard; // the standard minority game
     standard.memory = 8;
     standard.strategies = 2;
     standard.rule = Rule::best;

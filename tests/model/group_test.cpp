@@ -55,19 +55,18 @@ TEST_P(GroupSuggestions, FollowCapitalWeightedMajorityAndRichestMember)
     EXPECT_EQ(group.getOppositeSuggestion(), 1 - GetParam().richestDecision);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GroupSuggestions,
-    ::testing::Values(
-        SuggestionCase{"allZero", {{100, 0}, {120, 0}}, 0, 0},
-        SuggestionCase{"allOne", {{100, 1}, {90, 1}}, 1, 1},
-        SuggestionCase{"exactHalfGivesOne", {{100, 0}, {100, 1}}, 1, 0},
-        SuggestionCase{"richestOnMinoritySide", {{100, 0}, {150, 1}, {60, 0}}, 0, 1},
-        SuggestionCase{"tieGoesToFirstMember", {{130, 1}, {130, 0}, {90, 0}}, 0, 1},
-        SuggestionCase{"zeroTotalZeroWeightGivesOne", {{50, 0}, {-50, 0}}, 1, 0},
-        SuggestionCase{"zeroTotalPositiveWeightGivesOne", {{50, 1}, {-50, 0}}, 1, 1},
-        SuggestionCase{"zeroTotalNegativeWeightGivesZero", {{50, 0}, {-50, 1}}, 0, 0},
-        SuggestionCase{"negativeCapitals", {{-10, 1}, {-30, 0}}, 0, 1}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GroupSuggestions,
+                         ::testing::Values(SuggestionCase{"allZero", {{100, 0}, {120, 0}}, 0, 0},
+                                           SuggestionCase{"allOne", {{100, 1}, {90, 1}}, 1, 1},
+                                           SuggestionCase{"exactHalfGivesOne", {{100, 0}, {100, 1}}, 1, 0},
+                                           SuggestionCase{"richestOnMinoritySide", {{100, 0}, {150, 1}, {60, 0}}, 0, 1},
+                                           SuggestionCase{"tieGoesToFirstMember", {{130, 1}, {130, 0}, {90, 0}}, 0, 1},
+                                           SuggestionCase{"zeroTotalZeroWeightGivesOne", {{50, 0}, {-50, 0}}, 1, 0},
+                                           SuggestionCase{"zeroTotalPositiveWeightGivesOne", {{50, 1}, {-50, 0}}, 1, 1},
+                                           SuggestionCase{
+                                               "zeroTotalNegativeWeightGivesZero", {{50, 0}, {-50, 1}}, 0, 0},
+                                           SuggestionCase{"negativeCapitals", {{-10, 1}, {-30, 0}}, 0, 1}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Group, EmptyGroupKeepsItsSuggestions)
 {
@@ -103,7 +102,7 @@ TEST(Group, OnePassForAllGroupsEqualsEachGroupOnItsOwn)
             a.tellResult((i * r) % 3 == 0 ? 1 : 0, r % 8, uniform);
         }
         a.setDecision((i * 7) % 3 == 0 ? 1 : 0);
-        const int32_t g = i % 4 == 3 ? -1 : (i * 13) % 4;  // group 4 stays empty
+        const int32_t g = i % 4 == 3 ? -1 : (i * 13) % 4; // group 4 stays empty
         memberGroup.push_back(g);
         if (g >= 0) {
             alone[static_cast<size_t>(g)].addAgent(i);

@@ -130,10 +130,10 @@ void playAgainstMirror(const Shape& shape, Rule rule, uint32_t seed)
 TEST(Rules, EitherRulePlaysAsWrittenForEveryShape)
 {
     for (const Shape& shape : shapes) {
-        if (shape.memory > 10) continue;  // 300 rounds visit too few of the indices
+        if (shape.memory > 10) continue; // 300 rounds visit too few of the indices
         for (Rule rule : {Rule::record, Rule::best}) {
-            SCOPED_TRACE(testing::Message() << shape.memory << "/" << shape.strategies
-                                            << (rule == Rule::best ? " best" : " record"));
+            SCOPED_TRACE(testing::Message()
+                         << shape.memory << "/" << shape.strategies << (rule == Rule::best ? " best" : " record"));
             playAgainstMirror(shape, rule, 17);
         }
     }
@@ -164,13 +164,13 @@ TEST(Rules, BestRuleDrawsItsTieAfterTheReplacementDraws)
     Agent agent(uniform, options(3, 4, Rule::best, true));
     std::vector<Strategy> own;
     for (int i = 0; i < 4; ++i) own.emplace_back(mirror, 3);
-    (void)mirror.rand();  // the construction's tie draw among four
+    (void)mirror.rand(); // the construction's tie draw among four
 
     agent.setScoreForTesting(1, 0);
-    const int32_t result = 1 - own[1].getDecision(0);  // strategy 1 is wrong and falls to -1
+    const int32_t result = 1 - own[1].getDecision(0); // strategy 1 is wrong and falls to -1
     agent.tellResult(result, 0, uniform);
 
-    own[1] = Strategy(mirror, 3);  // its replacement's eight draws come first
+    own[1] = Strategy(mirror, 3); // its replacement's eight draws come first
     std::vector<int> tied;
     int32_t highest = 0;
     for (int i = 0; i < 4; ++i) {
@@ -253,7 +253,7 @@ TEST(Saturation, ScoresStopAtTheEndsOfTheRange)
         top.tellResult(1 - side, 1, uniform);
         EXPECT_EQ(top.strategy(0).getScore(), intMax - 1);
 
-        Agent bottom = fresh;  // its record stays far from the top
+        Agent bottom = fresh; // its record stays far from the top
         bottom.setScoreForTesting(0, intMin + 1);
         bottom.tellResult(1 - side, 1, uniform);
         EXPECT_EQ(bottom.strategy(0).getScore(), intMin);
@@ -285,7 +285,7 @@ TEST(History, TheIndexHoldsTheLastMemoryResults)
 
     for (int32_t memory : {1, 2, 3, 7, 16}) {
         Town town(memory == 16 ? 5 : 21, 0, Town::noMortality, 1, 3, options(memory, 2));
-        std::vector<int32_t> results;  // most recent first
+        std::vector<int32_t> results; // most recent first
         for (int round = 0; round < 40; ++round) {
             uint32_t expected = 0;
             for (int k = 0; k < memory && k < static_cast<int>(results.size()); ++k) {
@@ -306,9 +306,9 @@ TEST(StrategyTable, BytesAreOneBitPerSide)
     };
     const Case cases[] = {
         {16348, 3, 10, 163480},
-        {16348, 16, 16, 2142765056},  // above a 1 GiB limit
+        {16348, 16, 16, 2142765056}, // above a 1 GiB limit
         {1000, 10, 2, 256000},
-        {3, 1, 1, 0},  // 6 bits
+        {3, 1, 1, 0}, // 6 bits
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dramolex::model::strategyTableBytes(c.agents, options(c.memory, c.strategies)), c.bytes);
@@ -337,7 +337,7 @@ TEST(LifeSpans, SeededOnesComeFromTheTownsOwnGeneratorStartedFromTheSeed)
     EXPECT_EQ(lifeSpans(Town(30, 0, 50, 1, 77, seeded)), lifeSpans(town)) << "a seed repeats itself";
     EXPECT_NE(lifeSpans(Town(30, 0, 50, 1, 78, seeded)), lifeSpans(town)) << "another seed does not";
 
-    for (int round = 0; round < 120; ++round) town.turn();  // newborns draw too
+    for (int round = 0; round < 120; ++round) town.turn(); // newborns draw too
     EXPECT_EQ(Ziggurat::processWide().state(), processState) << "the process-wide generator is not touched";
 }
 
@@ -358,12 +358,12 @@ double volatility(int32_t memory, int32_t agents, int rounds)
 
 TEST(StandardGame, CrowdedMarketsSwingFarMoreThanCoinTosses)
 {
-    EXPECT_GT(volatility(2, 401, 2000), 10.0);  // alpha = 4 / 401
+    EXPECT_GT(volatility(2, 401, 2000), 10.0); // alpha = 4 / 401
 }
 
 TEST(StandardGame, SparseMarketsSwingLikeCoinTosses)
 {
-    const double v = volatility(10, 101, 2000);  // alpha = 1024 / 101
+    const double v = volatility(10, 101, 2000); // alpha = 1024 / 101
     EXPECT_GT(v, 0.5);
     EXPECT_LT(v, 1.6);
 }

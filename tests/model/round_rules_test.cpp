@@ -9,8 +9,8 @@ namespace rules = dramolex::model::rules;
 TEST(RoundRules, HistoryIndexWeighsTheMostRecentResultOne)
 {
     EXPECT_EQ(rules::historyIndex({0, 0, 0}), 0);
-    EXPECT_EQ(rules::historyIndex({1, 0, 1}), 5);  // results 1, 0, 1, oldest first
-    EXPECT_EQ(rules::historyIndex({0, 1, 1}), 6);  // results 1, 1, 0
+    EXPECT_EQ(rules::historyIndex({1, 0, 1}), 5); // results 1, 0, 1, oldest first
+    EXPECT_EQ(rules::historyIndex({0, 1, 1}), 6); // results 1, 1, 0
     EXPECT_EQ(rules::historyIndex({1, 1, 1}), 7);
 }
 
@@ -20,10 +20,10 @@ TEST(RoundRules, TheMinorityWinsAndAnExactHalfGoesToSideOne)
         int sideOne, agents, result, winners;
     };
     const Case cases[] = {
-        {2, 4, 1, 2}, {3, 4, 0, 1}, {3, 5, 0, 2}, {2, 5, 1, 2},
-        {0, 6, 1, 0},  // everybody on side 0: side 1 wins with nobody
-        {6, 6, 0, 0},  // everybody on side 1
-        {1, 1, 0, 0}, {0, 1, 1, 0},  // a lone agent always loses
+        {2, 4, 1, 2}, {3, 4, 0, 1}, {3, 5, 0, 2},
+        {2, 5, 1, 2}, {0, 6, 1, 0}, // everybody on side 0: side 1 wins with nobody
+        {6, 6, 0, 0}, // everybody on side 1
+        {1, 1, 0, 0}, {0, 1, 1, 0}, // a lone agent always loses
     };
     for (const Case& c : cases) {
         const auto w = rules::decideWinner(c.sideOne, c.agents);

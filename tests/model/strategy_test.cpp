@@ -22,9 +22,9 @@ TEST(Strategy, ScoringMovesByOneAgainstTheResult)
 {
     const Strategy base(0b10100101, 100);
     Strategy s = base;
-    s.updateScore(1, 0);  // entry 0 is 1: right
+    s.updateScore(1, 0); // entry 0 is 1: right
     EXPECT_EQ(s.getScore(), 101);
-    s.updateScore(1, 1);  // entry 1 is 0: wrong
+    s.updateScore(1, 1); // entry 1 is 0: wrong
     EXPECT_EQ(s.getScore(), 100);
     s.updateScore(0, 3);
     s.updateScore(1, 3);

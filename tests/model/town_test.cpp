@@ -58,10 +58,10 @@ TEST(TownConstruction, GrouperQuota)
         int agents, percent, groups, expectedMax, expectedMin;
     };
     const Case cases[] = {
-        {50, 0, 3, 0, 0},     // nobody grouped
+        {50, 0, 3, 0, 0}, // nobody grouped
         {50, 100, 3, 50, 50}, // everybody grouped
-        {10, 5, 2, 0, 0},     // quota 50 / 100 = 0
-        {10, 50, 2, 5, 0},    // at most the quota
+        {10, 5, 2, 0, 0}, // quota 50 / 100 = 0
+        {10, 50, 2, 5, 0}, // at most the quota
         {200, 50, 1, 100, 60},
     };
     for (const Case& c : cases) {
@@ -97,7 +97,8 @@ TEST(TownRound, ReportInvariantsHoldEveryRound)
     struct Case {
         int agents, percent, avgAge, groups;
     };
-    const Case cases[] = {{101, 0, -1, 1}, {100, 40, -1, 5}, {99, 100, 30, 3}, {60, 50, 1, 2}, {64, 25, 100, 1}, {1, 0, 5, 1}};
+    const Case cases[] = {{101, 0, -1, 1}, {100, 40, -1, 5}, {99, 100, 30, 3},
+                          {60, 50, 1, 2},  {64, 25, 100, 1}, {1, 0, 5, 1}};
     for (const Case& c : cases) {
         Ziggurat normal;
         Town town(c.agents, c.percent, c.avgAge, c.groups, 77, normal);

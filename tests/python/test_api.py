@@ -7,8 +7,16 @@ import pytest
 import dramolex
 from dramolex import _core
 
-CSV_COLUMNS = ["round", "capital_gap", "winners", "avg_strategy_score", "best_strategy_score", "deaths",
-               "attendance", "result"]
+CSV_COLUMNS = [
+    "round",
+    "capital_gap",
+    "winners",
+    "avg_strategy_score",
+    "best_strategy_score",
+    "deaths",
+    "attendance",
+    "result",
+]
 
 
 def test_run_returns_the_csv_columns_one_row_per_round():
@@ -23,8 +31,18 @@ def test_run_returns_the_csv_columns_one_row_per_round():
 
 def test_summary_has_the_runner_summary_keys():
     r = dramolex.run(agents=101, rounds=100, seed=1)
-    assert list(r.summary) == ["program", "version", "git_commit", "parameters", "seed", "rounds", "burn_in",
-                               "rounds_played", "rounds_measured", "observables"]
+    assert list(r.summary) == [
+        "program",
+        "version",
+        "git_commit",
+        "parameters",
+        "seed",
+        "rounds",
+        "burn_in",
+        "rounds_played",
+        "rounds_measured",
+        "observables",
+    ]
     assert r.summary["seed"] == 1 and r.summary["rounds"] == 100
     assert r.summary["parameters"]["agents"] == 101
     assert r.summary["observables"]["alpha"] == pytest.approx(8 / 101)
@@ -84,8 +102,20 @@ def test_game_rounds_are_a_snapshot():
 
 
 def test_setting_keys_are_the_runners():
-    assert dramolex.SETTING_KEYS == ("agents", "groupers", "groups", "lifespan", "rounds", "seed", "burn_in",
-                                     "memory", "strategies", "rule", "replacement", "lifespans")
+    assert dramolex.SETTING_KEYS == (
+        "agents",
+        "groupers",
+        "groups",
+        "lifespan",
+        "rounds",
+        "seed",
+        "burn_in",
+        "memory",
+        "strategies",
+        "rule",
+        "replacement",
+        "lifespans",
+    )
 
 
 def test_plain_python_and_numpy_numbers_are_accepted():

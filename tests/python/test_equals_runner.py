@@ -14,13 +14,25 @@ from conftest import run_program
 
 CASES = {
     "plain": dict(agents=101, rounds=300, seed=1),
-    "readme example": dict(agents=1001, groupers=30, groups=4, lifespan=50, rounds=400, seed=42, memory=3,
-                          strategies=10, rule="record", replacement=True, lifespans="fixed", burn_in=0),
+    "readme example": dict(
+        agents=1001,
+        groupers=30,
+        groups=4,
+        lifespan=50,
+        rounds=400,
+        seed=42,
+        memory=3,
+        strategies=10,
+        rule="record",
+        replacement=True,
+        lifespans="fixed",
+        burn_in=0,
+    ),
     "fixed life spans again": dict(agents=301, lifespan=20, rounds=300, seed=5),
-    "standard game": dict(agents=201, memory=5, strategies=2, rule="best", replacement=False, rounds=500,
-                          burn_in=100, seed=9),
-    "seeded life spans": dict(agents=151, groupers=50, groups=3, lifespan=10, lifespans="seeded", rounds=300,
-                              seed=11),
+    "standard game": dict(
+        agents=201, memory=5, strategies=2, rule="best", replacement=False, rounds=500, burn_in=100, seed=9
+    ),
+    "seeded life spans": dict(agents=151, groupers=50, groups=3, lifespan=10, lifespans="seeded", rounds=300, seed=11),
 }
 
 
@@ -46,8 +58,15 @@ def case(request, bin_dir, tmp_path_factory):
     if settings.get("lifespans") == "seeded" and not seeded_life_spans_are_the_runs_own():
         pytest.skip("this build's model still draws seeded life spans from the process-wide generator")
     out = tmp_path_factory.mktemp("runner")
-    run_program(bin_dir / "dramolex-run", *runner_arguments(settings), "--quiet", "--csv", out / "run.csv",
-                "--summary", out / "summary.json")
+    run_program(
+        bin_dir / "dramolex-run",
+        *runner_arguments(settings),
+        "--quiet",
+        "--csv",
+        out / "run.csv",
+        "--summary",
+        out / "summary.json",
+    )
     csv = pd.read_csv(out / "run.csv", float_precision="round_trip")
     summary = json.loads((out / "summary.json").read_text())
     return settings, csv, summary

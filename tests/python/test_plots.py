@@ -10,14 +10,16 @@ from dramolex import plots
 
 
 def test_phase_diagram_has_one_line_per_population_size():
-    summary = pd.DataFrame({
-        "agents": [101, 101, 201, 201, 201],
-        "memory": [2, 3, 2, 3, 3],
-        "alpha": [4 / 101, 8 / 101, 4 / 201, 8 / 201, 8 / 201],
-        "sigma2_over_n": [2.0, 0.5, 3.0, 0.8, 1.0],
-        "h_over_n": [0.01, 0.02, 0.0, 0.03, 0.05],
-        "status": ["done"] * 4 + ["failed"],
-    })
+    summary = pd.DataFrame(
+        {
+            "agents": [101, 101, 201, 201, 201],
+            "memory": [2, 3, 2, 3, 3],
+            "alpha": [4 / 101, 8 / 101, 4 / 201, 8 / 201, 8 / 201],
+            "sigma2_over_n": [2.0, 0.5, 3.0, 0.8, 1.0],
+            "h_over_n": [0.01, 0.02, 0.0, 0.03, 0.05],
+            "status": ["done"] * 4 + ["failed"],
+        }
+    )
     figure = plots.phase_diagram(summary)
     assert isinstance(figure, Figure)
     sigma, h = figure.axes

@@ -58,20 +58,24 @@ def without_seconds(table):
 def test_sweep_equals_dramolex_sweep_row_for_row(local_summary, runner_summary):
     assert list(local_summary.columns) == list(runner_summary.columns)
     assert len(local_summary) == 16
-    pd.testing.assert_frame_equal(without_seconds(local_summary), without_seconds(runner_summary),
-                                  check_exact=True)
+    pd.testing.assert_frame_equal(without_seconds(local_summary), without_seconds(runner_summary), check_exact=True)
     assert (local_summary["status"] == "done").all()
 
 
 def test_dict_config_sweeps_the_same_runs(local_summary):
-    pd.testing.assert_frame_equal(without_seconds(dramolex.sweep(CONFIG)), without_seconds(local_summary),
-                                  check_exact=True)
+    pd.testing.assert_frame_equal(
+        without_seconds(dramolex.sweep(CONFIG)), without_seconds(local_summary), check_exact=True
+    )
 
 
-@pytest.mark.parametrize("make_pool", [
-    lambda: concurrent.futures.ThreadPoolExecutor(2),
-    lambda: concurrent.futures.ProcessPoolExecutor(2),
-], ids=["threads", "processes"])
+@pytest.mark.parametrize(
+    "make_pool",
+    [
+        lambda: concurrent.futures.ThreadPoolExecutor(2),
+        lambda: concurrent.futures.ProcessPoolExecutor(2),
+    ],
+    ids=["threads", "processes"],
+)
 def test_any_executor_gives_the_same_rows(make_pool, local_summary, config_file):
     with make_pool() as pool:
         # Tiny batches: many tasks, so the order they finish in varies.
@@ -109,8 +113,9 @@ def test_a_lost_task_fails_its_runs_only(local_summary, config_file):
     others = table.drop(index=3)
     assert (others["status"] == "done").all()
     # The failed row's empty cells make pandas read those columns as floats.
-    pd.testing.assert_frame_equal(without_seconds(others), without_seconds(local_summary.drop(index=3)),
-                                  check_exact=True, check_dtype=False)
+    pd.testing.assert_frame_equal(
+        without_seconds(others), without_seconds(local_summary.drop(index=3)), check_exact=True, check_dtype=False
+    )
 
 
 class CountingExecutor(concurrent.futures.ThreadPoolExecutor):

@@ -18,13 +18,16 @@ from sec_own import periodic_stretches  # noqa: E402
 from stats import Check, Estimate, t_test  # noqa: E402
 
 
-@pytest.mark.parametrize("mean, life, probability", [
-    (1, 1, norm.cdf(0.2)),                      # every v below 2 gives 1
-    (50, 50, norm.cdf(0.2) - norm.cdf(0.0)),    # 50 <= v < 51
-    (50, 49, norm.cdf(0.0) - norm.cdf(-0.2)),
-    (100, 100, 0.5),                            # v >= 100 is clamped to 100
-    (100, 99, 0.5 - norm.cdf(-0.2)),
-])
+@pytest.mark.parametrize(
+    "mean, life, probability",
+    [
+        (1, 1, norm.cdf(0.2)),  # every v below 2 gives 1
+        (50, 50, norm.cdf(0.2) - norm.cdf(0.0)),  # 50 <= v < 51
+        (50, 49, norm.cdf(0.0) - norm.cdf(-0.2)),
+        (100, 100, 0.5),  # v >= 100 is clamped to 100
+        (100, 99, 0.5 - norm.cdf(-0.2)),
+    ],
+)
 def test_lifespan_probabilities(mean, life, probability):
     p = renewal.lifespan_pmf(mean)
     assert p.sum() == pytest.approx(1.0, abs=1e-12)
@@ -59,7 +62,7 @@ def test_winner_rule_and_history_indices():
 
 def test_estimators_on_a_known_sequence():
     agents = 5
-    attendance = np.array([1, 4, 1, 4])   # A = -3, 3, -3, 3
+    attendance = np.array([1, 4, 1, 4])  # A = -3, 3, -3, 3
     assert est.sigma2_over_n(attendance, agents) == pytest.approx(9 / 5)
     mu = np.array([0, 0, 1, 1])
     # <A|0> = 0, <A|1> = 0: no information.
@@ -94,8 +97,9 @@ def test_quick_overrides_keep_the_rest():
     assert quick["rounds"] < full["rounds"]
     assert quick["parameters"]["strategies"] == full["parameters"]["strategies"] == 2
     assert quick_analysis["alpha_c"] == full_analysis["alpha_c"]
-    runs = configs.expand({"rounds": 10, "seed": 3, "replications": 2,
-                           "parameters": {"agents": [5, 7], "replacement": "off"}})
+    runs = configs.expand(
+        {"rounds": 10, "seed": 3, "replications": 2, "parameters": {"agents": [5, 7], "replacement": "off"}}
+    )
     assert [r["agents"] for r in runs] == [5, 5, 7, 7]
     assert len({r["seed"] for r in runs}) == 4
     assert runs[0]["replacement"] is False
@@ -108,8 +112,7 @@ def test_lifespan_period_tool(bin_dir):
     tool = bin_dir / "lifespan_period"
     if not tool.exists():
         pytest.fail(f"no lifespan_period in {bin_dir}: build the release preset")
-    found = json.loads(subprocess.run([str(tool), "1", "50", "100"], check=True, capture_output=True,
-                                      text=True).stdout)
+    found = json.loads(subprocess.run([str(tool), "1", "50", "100"], check=True, capture_output=True, text=True).stdout)
     # A fresh process's first life spans, as every mortal agent draws them.
     assert found["first"]["50"] == [59, 47, 47, 47, 50, 51, 57, 51, 56, 50]
     assert found["first"]["100"] == [100, 97, 97, 97, 100, 100, 100, 100, 100, 100]
@@ -127,8 +130,14 @@ def test_seeded_generators_stay_off_the_fixed_cycle(bin_dir):
     import subprocess
 
     draws = 200_000
-    found = json.loads(subprocess.run([str(bin_dir / "lifespan_period"), "--seeds", "3", "--draws", str(draws), "50"],
-                                      check=True, capture_output=True, text=True).stdout)
+    found = json.loads(
+        subprocess.run(
+            [str(bin_dir / "lifespan_period"), "--seeds", "3", "--draws", str(draws), "50"],
+            check=True,
+            capture_output=True,
+            text=True,
+        ).stdout
+    )
     seeded, folding = found["seeded"], found["folding"]
     # The detector: the process-wide generator steps along its own cycle from its run-in on.
     assert seeded["fixed_longest_follow"] == draws - found["run_in"]

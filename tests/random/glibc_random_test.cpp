@@ -25,8 +25,8 @@ TEST_P(GlibcRandomMatchesLibc, MillionDrawsEqualTheCLibrarysRand)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GlibcRandomMatchesLibc,
-                         ::testing::Values(0u, 1u, 2u, 42u, 127773u, 2147483647u, 2147483648u, 3000000000u,
-                                           4294967295u, 1765456789u));
+                         ::testing::Values(0u, 1u, 2u, 42u, 127773u, 2147483647u, 2147483648u, 3000000000u, 4294967295u,
+                                           1765456789u));
 
 TEST(GlibcRandom, ReseedingRestartsTheSequence)
 {

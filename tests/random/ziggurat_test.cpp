@@ -34,11 +34,10 @@ TEST_P(FreshProcessLifeSpans, FirstTenAgentsGetTheKnownSequence)
     EXPECT_EQ(firstLifeSpans(fresh, GetParam().avgAge, 10), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Averages, FreshProcessLifeSpans,
-    ::testing::Values(LifeSpanCase{50, {59, 47, 47, 47, 50, 51, 57, 51, 56, 50}},
-                      LifeSpanCase{100, {100, 97, 97, 97, 100, 100, 100, 100, 100, 100}},
-                      LifeSpanCase{1, {10, 1, 1, 1, 1, 2, 8, 2, 7, 1}}));
+INSTANTIATE_TEST_SUITE_P(Averages, FreshProcessLifeSpans,
+                         ::testing::Values(LifeSpanCase{50, {59, 47, 47, 47, 50, 51, 57, 51, 56, 50}},
+                                           LifeSpanCase{100, {100, 97, 97, 97, 100, 100, 100, 100, 100, 100}},
+                                           LifeSpanCase{1, {10, 1, 1, 1, 1, 2, 8, 2, 7, 1}}));
 
 TEST(Ziggurat, ASecondPopulationContinuesTheSequence)
 {

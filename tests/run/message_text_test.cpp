@@ -18,7 +18,8 @@ TEST(MessageText, ShortValuesStayAndLongOnesKeepBothEnds)
     const std::string path = "/start" + std::string(4000, 'x') + "/name.log";
     const std::string shown = shortenedForMessage(path);
     EXPECT_EQ(shown, "/start" + std::string(54, 'x') + "..." + std::string(51, 'x') + "/name.log (4015 characters)");
-    EXPECT_EQ(shortenedForMessage(longest + "b"), std::string(60, 'a') + "..." + std::string(59, 'a') + "b (161 characters)");
+    EXPECT_EQ(shortenedForMessage(longest + "b"),
+              std::string(60, 'a') + "..." + std::string(59, 'a') + "b (161 characters)");
 }
 
 } // namespace

@@ -58,15 +58,15 @@ TEST(FrozenAgents, CountsAgentsThatNeverSwitchAmongThoseAliveThroughTheWindow)
     frozen.start(town);
     EXPECT_DOUBLE_EQ(*frozen.fraction(town, 0, true), 1.0) << "nobody has switched yet";
 
-    town.strategy[1] = 3;  // switches
+    town.strategy[1] = 3; // switches
     town.age = {6, 1, 6, 6, 6};
     frozen.check(town);
-    town.strategy[1] = 2;  // switching back does not undo it
-    town.strategy[2] = 0;  // a newborn in slot 2, born in the window's second round
+    town.strategy[1] = 2; // switching back does not undo it
+    town.strategy[2] = 0; // a newborn in slot 2, born in the window's second round
     town.age = {7, 2, 0, 7, 7};
     frozen.check(town);
-    town.strategy[3] = 9;  // chosen after the last round: not a switch within it
-    town.age = {8, 3, 1, 8, 0};  // slot 4 renewed in the last round
+    town.strategy[3] = 9; // chosen after the last round: not a switch within it
+    town.age = {8, 3, 1, 8, 0}; // slot 4 renewed in the last round
     // Slots 2 and 4 are younger than the window: not counted. Of 0, 1 and 3,
     // only 1 switched.
     EXPECT_DOUBLE_EQ(*frozen.fraction(town, 3, true), 2.0 / 3);

@@ -21,10 +21,7 @@ const auto contents = test_support::readFile;
 
 class OutputFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = test_support::scratchDirectory("dramolex-output");
-    }
+    void SetUp() override { dir_ = test_support::scratchDirectory("dramolex-output"); }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;
 };
@@ -32,7 +29,9 @@ protected:
 TEST_F(OutputFileTest, OpenEmptiesAndEveryWriteIsOnDiskAtOnce)
 {
     const fs::path p = dir_ / "log.txt";
-    { std::ofstream(p) << "old contents\n"; }
+    {
+        std::ofstream(p) << "old contents\n";
+    }
     OutputFile f;
     ASSERT_TRUE(f.open(p.string()));
     EXPECT_EQ(contents(p), "");
@@ -44,7 +43,9 @@ TEST_F(OutputFileTest, OpenEmptiesAndEveryWriteIsOnDiskAtOnce)
 TEST_F(OutputFileTest, KeepingContentsUntilTruncateAndUndoingACreation)
 {
     const fs::path kept = dir_ / "kept.txt";
-    { std::ofstream(kept) << "keep me"; }
+    {
+        std::ofstream(kept) << "keep me";
+    }
     OutputFile existing;
     ASSERT_TRUE(existing.openKeepingContents(kept.string()));
     existing.removeIfCreated();
@@ -77,7 +78,9 @@ TEST_F(OutputFileTest, FailuresCarryThePathAndTheSystemsReason)
 TEST_F(OutputFileTest, DescriptorPathsUseTheDescriptorAsSetUp)
 {
     const fs::path p = dir_ / "results.txt";
-    { std::ofstream(p) << "keep\n"; }
+    {
+        std::ofstream(p) << "keep\n";
+    }
     const int appending = ::open(p.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(appending, 0);
     for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
@@ -115,7 +118,9 @@ TEST_F(OutputFileTest, APipeIsWrittenWithoutBeingEmptied)
 TEST_F(OutputFileTest, AProbeLeavesTheContentsAndReportsARefusal)
 {
     const fs::path p = dir_ / "old.log";
-    { std::ofstream(p) << "old\n"; }
+    {
+        std::ofstream(p) << "old\n";
+    }
     OutputFile f;
     ASSERT_TRUE(f.openKeepingContents(p.string()));
     EXPECT_TRUE(f.isRegularFile());

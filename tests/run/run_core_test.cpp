@@ -24,10 +24,7 @@ using test_support::readFile;
 
 class RunCoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = test_support::scratchDirectory("dramolex-core");
-    }
+    void SetUp() override { dir_ = test_support::scratchDirectory("dramolex-core"); }
     void TearDown() override
     {
         if (core_) window_.call([&] { core_.reset(); });
@@ -39,8 +36,17 @@ protected:
         const std::string path = logName.empty() ? "" : (logName[0] == '/' ? logName : (dir_ / logName).string());
         window_.call([&] { core_ = std::make_unique<RunCore>(p, path, window_.window()); });
     }
-    void start() { EXPECT_TRUE(window_.call([&] { return core_->start(); })); }
-    void pause() { window_.call([&] { core_->pause(); return 0; }); }
+    void start()
+    {
+        EXPECT_TRUE(window_.call([&] { return core_->start(); }));
+    }
+    void pause()
+    {
+        window_.call([&] {
+            core_->pause();
+            return 0;
+        });
+    }
     bool waitShown(size_t count)
     {
         return window_.waitUntil([count](const FakeWindow& w) { return w.numbersLocked().size() >= count; });
@@ -117,7 +123,10 @@ TEST_F(RunCoreTest, OnlyASelectedViewIsRendered)
 {
     make();
     for (int32_t selection : {0, -1}) {
-        window_.call([&] { core_->selectView(selection); return 0; });
+        window_.call([&] {
+            core_->selectView(selection);
+            return 0;
+        });
         start();
         ASSERT_TRUE(waitShown(window_.numbers().size() + 20));
         pause();
@@ -125,7 +134,10 @@ TEST_F(RunCoreTest, OnlyASelectedViewIsRendered)
     }
     EXPECT_TRUE(window_.charts().empty());
 
-    window_.call([&] { core_->selectView(5); return 0; });
+    window_.call([&] {
+        core_->selectView(5);
+        return 0;
+    });
     const size_t before = window_.numbers().size();
     start();
     ASSERT_TRUE(waitShown(before + 10));
@@ -158,16 +170,25 @@ TEST_F(RunCoreTest, StartDuringThePausingPassNeverRunsTwoWorkers)
 TEST_F(RunCoreTest, ClosingDuringAPendingHandOverReturnsAndLeavesNoWorker)
 {
     make();
-    window_.call([&] { core_->selectView(2); return 0; });
+    window_.call([&] {
+        core_->selectView(2);
+        return 0;
+    });
     window_.hold(true);
     start();
     ASSERT_TRUE(window_.waitUntil([](const FakeWindow& w) { return w.pendingLocked() >= 1; }));
     // Closing runs on the window's thread while the worker's hand-over waits
     // in that thread's queue: it must not wait for it.
-    window_.call([&] { core_->close(); return 0; });
+    window_.call([&] {
+        core_->close();
+        return 0;
+    });
     EXPECT_FALSE(window_.call([&] { return core_->workerActive(); }));
     window_.hold(false);
-    window_.call([&] { core_.reset(); return 0; });
+    window_.call([&] {
+        core_.reset();
+        return 0;
+    });
     // The queued hand-over reached the window after the close and did nothing.
     EXPECT_TRUE(window_.waitUntil([](const FakeWindow& w) { return w.pendingLocked() == 0; }));
     EXPECT_TRUE(window_.charts().empty());
@@ -177,7 +198,10 @@ TEST_F(RunCoreTest, ClosingDuringAPendingHandOverReturnsAndLeavesNoWorker)
 TEST_F(RunCoreTest, PausingInTheSlowestDelayStillShowsTheRoundThenCloses)
 {
     make();
-    window_.call([&] { core_->setSpeed(0); return 0; });
+    window_.call([&] {
+        core_->setSpeed(0);
+        return 0;
+    });
     start();
     // The first pass is played at once and then waits 910 ms; pausing wakes
     // it. Its log block is complete once it has reached the delay.
@@ -188,7 +212,10 @@ TEST_F(RunCoreTest, PausingInTheSlowestDelayStillShowsTheRoundThenCloses)
     ASSERT_TRUE(waitShown(1));
     waitIdle();
     start();
-    window_.call([&] { core_->close(); return 0; });
+    window_.call([&] {
+        core_->close();
+        return 0;
+    });
     EXPECT_FALSE(window_.call([&] { return core_->workerActive(); }));
 }
 
@@ -198,7 +225,8 @@ TEST_F(RunCoreTest, LogProblemsAreReportedOnceAndTheRunGoesOn)
         std::string path;
         std::string reason;
     };
-    std::vector<Case> cases{{(dir_ / "no/such/dir/run.log").string(), "no/such/dir/run.log: No such file or directory"}};
+    std::vector<Case> cases{
+        {(dir_ / "no/such/dir/run.log").string(), "no/such/dir/run.log: No such file or directory"}};
     if (fs::exists("/dev/full")) cases.push_back({"/dev/full", "/dev/full: No space left on device"});
     for (const Case& c : cases) {
         make(c.path);
@@ -210,7 +238,10 @@ TEST_F(RunCoreTest, LogProblemsAreReportedOnceAndTheRunGoesOn)
         const auto problems = window_.problems();
         ASSERT_FALSE(problems.empty());
         EXPECT_NE(problems.back().find(c.reason), std::string::npos) << problems.back();
-        window_.call([&] { core_.reset(); return 0; });
+        window_.call([&] {
+            core_.reset();
+            return 0;
+        });
     }
     EXPECT_EQ(window_.problems().size(), cases.size()) << "one report per problem, not one per round";
 }

@@ -85,9 +85,9 @@ TEST(PlayRun, ObservablesEqualThoseRecomputedFromTheCsv)
     ASSERT_EQ(table.size(), 900u);
 
     const int n = c.parameters.numAgents;
-    std::array<int, 3> results{0, 0, 0};  // newest first
+    std::array<int, 3> results{0, 0, 0}; // newest first
     double sumA = 0, sumA2 = 0, winners = 0, deaths = 0, attendance = 0;
-    std::map<int, std::pair<double, double>> byMu;  // count, sum of A
+    std::map<int, std::pair<double, double>> byMu; // count, sum of A
     for (const auto& row : table) {
         ASSERT_EQ(row.size(), 8u);
         const auto round = static_cast<int64_t>(row[0]);
@@ -226,8 +226,9 @@ TEST(SummaryJson, FixedKeyOrderExactDoublesAndNulls)
 
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "git_commit", "parameters", "seed", "rounds",
-                                              "burn_in", "rounds_played", "rounds_measured", "observables"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"program", "version", "git_commit", "parameters", "seed", "rounds", "burn_in",
+                                        "rounds_played", "rounds_measured", "observables"}));
     EXPECT_EQ(json["version"], std::string(dramolex::run::programVersion()));
     EXPECT_EQ(json["parameters"]["agents"], 101);
     EXPECT_EQ(json["parameters"]["lifespan"], "off");

@@ -22,8 +22,8 @@ inline std::string readFile(const std::filesystem::path& path)
 inline std::filesystem::path scratchDirectory(const std::string& prefix)
 {
     const auto dir = std::filesystem::temp_directory_path() /
-                     (prefix + "-" + std::to_string(::getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        (prefix + "-" + std::to_string(::getpid()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -12,7 +12,10 @@ namespace {
 
 using namespace sweep_test;
 
-ConfigReading read(const std::string& text) { return readSweepConfig(text, "s.toml", fakeModel()); }
+ConfigReading read(const std::string& text)
+{
+    return readSweepConfig(text, "s.toml", fakeModel());
+}
 
 std::string joined(const std::vector<std::string>& lines)
 {
@@ -28,8 +31,11 @@ TEST(SweepConfig, BadConfigsAreRefusedNamingFileLineKeyAndRange)
         const char* mustSay;
     };
     const Case cases[] = {
-        {"roundz = 5\n", "s.toml:1: unknown key 'roundz' (accepted: rounds, burn_in, replications, seed, rounds_every, [parameters], zip, points, [[points]], [design])"},
-        {"rounds = 5\n[parameters]\nagentz = 3\n", "s.toml:3: parameters: unknown key 'agentz' (accepted: agents, memory, groups, rule, replacement)"},
+        {"roundz = 5\n",
+         "s.toml:1: unknown key 'roundz' (accepted: rounds, burn_in, replications, seed, rounds_every, [parameters], "
+         "zip, points, [[points]], [design])"},
+        {"rounds = 5\n[parameters]\nagentz = 3\n",
+         "s.toml:3: parameters: unknown key 'agentz' (accepted: agents, memory, groups, rule, replacement)"},
         {"rounds = \"many\"\n", "s.toml:1: rounds: expected an integer, got a string"},
         {"rounds = -1\n", "s.toml:1: rounds = -1: out of range (accepted: 0 to 1000000)"},
         {"replications = 0\n", "s.toml:1: replications = 0: out of range (accepted: 1 to 100000000)"},
@@ -38,23 +44,29 @@ TEST(SweepConfig, BadConfigsAreRefusedNamingFileLineKeyAndRange)
         {"parameters = 3\n", "s.toml:1: parameters: expected a table, got an integer"},
         {"[parameters]\nagents = [101, 0]\n", "s.toml:2: agents = 0: out of range (accepted: 1 to 1000)"},
         {"[parameters]\nagents = 2.5\n", "s.toml:2: agents: expected an integer or a string, got a decimal number"},
-        {"[parameters]\nagents = [[1, 2]]\n", "agents: expected an integer or a string (lists do not nest), got a list"},
+        {"[parameters]\nagents = [[1, 2]]\n",
+         "agents: expected an integer or a string (lists do not nest), got a list"},
         {"[parameters]\nagents = []\n", "s.toml:2: agents: an empty list gives no runs"},
         {"[parameters]\nagents = [5, 5]\n", "agents: 5 is listed twice"},
         {"[parameters]\nrule = \"worst\"\n", "s.toml:2: rule = worst: out of range (accepted: record or best)"},
         {"[parameters]\nrule = true\n", "rule: expected an integer or a string, got a boolean"},
-        {"[parameters]\nseed = 3\n", "s.toml:2: parameters.seed: set seed at the top level, not under [parameters] (each run's seed is derived from the top-level base seed)"},
+        {"[parameters]\nseed = 3\n",
+         "s.toml:2: parameters.seed: set seed at the top level, not under [parameters] (each run's seed is derived "
+         "from the top-level base seed)"},
         {"[parameters]\nrounds = 3\n", "parameters.rounds: set rounds at the top level"},
-        {"[parameters]\nagents = [4, 101]\ngroups = [1, 10]\n", "s.toml: agents = 4, groups = 10: groups = 10: more than agents / 2"},
+        {"[parameters]\nagents = [4, 101]\ngroups = [1, 10]\n",
+         "s.toml: agents = 4, groups = 10: groups = 10: more than agents / 2"},
         {"rounds = 10\nburn_in = 20\n", "s.toml: burn_in = 20: more than rounds"},
-        {"replications = 1000000\n[parameters]\nagents = [1,2,3,4,5,6,7,8,9,10]\nmemory = [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]\n",
+        {"replications = 1000000\n[parameters]\nagents = [1,2,3,4,5,6,7,8,9,10]\nmemory = "
+         "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]\n",
          "gives more than 100000000 runs"},
         {"rounds = [1, 2\n", "s.toml:1:"},
     };
     for (const Case& c : cases) {
         const ConfigReading reading = read(c.text);
-        EXPECT_NE(joined(reading.errors).find(c.mustSay), std::string::npos)
-            << "config:\n" << c.text << "said:\n" << joined(reading.errors);
+        EXPECT_NE(joined(reading.errors).find(c.mustSay), std::string::npos) << "config:\n"
+                                                                             << c.text << "said:\n"
+                                                                             << joined(reading.errors);
     }
 }
 
@@ -66,8 +78,8 @@ TEST(SweepConfig, EveryProblemIsReportedNotJustTheFirst)
 
 TEST(SweepConfig, GoodConfigResolvesAndBooleanReplacementReadsAsOnOff)
 {
-    const ConfigReading reading =
-        read("rounds = 200\nburn_in = 50\nreplications = 3\nseed = 9\n[parameters]\nmemory = [2, 3]\nagents = [11, 21, 31]\nrule = \"best\"\nreplacement = false\n");
+    const ConfigReading reading = read("rounds = 200\nburn_in = 50\nreplications = 3\nseed = 9\n[parameters]\nmemory = "
+                                       "[2, 3]\nagents = [11, 21, 31]\nrule = \"best\"\nreplacement = false\n");
     ASSERT_TRUE(reading.errors.empty()) << joined(reading.errors);
     const SweepConfig& c = reading.config;
     EXPECT_EQ(c.rounds, 200);
@@ -76,15 +88,17 @@ TEST(SweepConfig, GoodConfigResolvesAndBooleanReplacementReadsAsOnOff)
     EXPECT_EQ(c.points(), 6u);
     EXPECT_EQ(c.runs(), 18u);
     ASSERT_EQ(c.parameters.size(), 4u);
-    EXPECT_EQ(c.parameters[0].key, "memory");  // file order, not toml++'s sorted order
+    EXPECT_EQ(c.parameters[0].key, "memory"); // file order, not toml++'s sorted order
     EXPECT_EQ(std::get<std::string>(c.parameters[3].values[0]), "off");
-    EXPECT_EQ(c.canonicalJson(),
-              R"({"rounds":200,"burn_in":50,"replications":3,"seed":9,"parameters":{"memory":[2,3],"agents":[11,21,31],"rule":"best","replacement":"off"}})");
+    EXPECT_EQ(
+        c.canonicalJson(),
+        R"({"rounds":200,"burn_in":50,"replications":3,"seed":9,"parameters":{"memory":[2,3],"agents":[11,21,31],"rule":"best","replacement":"off"}})");
 }
 
 TEST(RunGrid, RunsCountLikeNestedLoopsWithReplicationsInnermost)
 {
-    const ConfigReading reading = read("replications = 2\n[parameters]\nmemory = [2, 3]\nrule = \"best\"\nagents = [11, 21, 31]\n");
+    const ConfigReading reading =
+        read("replications = 2\n[parameters]\nmemory = [2, 3]\nrule = \"best\"\nagents = [11, 21, 31]\n");
     ASSERT_TRUE(reading.errors.empty());
     const RunGrid grid(reading.config);
     std::vector<std::string> seen;

@@ -37,23 +37,29 @@ inline std::string checkFakeSetting(const Setting& s)
     const auto* word = std::get_if<std::string>(&s.value);
     auto inRange = [&](int64_t low, int64_t high) {
         return number && *number >= low && *number <= high
-                   ? std::string()
-                   : rangeMessage(s.key, s.value, std::to_string(low) + " to " + std::to_string(high));
+            ? std::string()
+            : rangeMessage(s.key, s.value, std::to_string(low) + " to " + std::to_string(high));
     };
     if (s.key == "agents") return inRange(1, 1000);
     if (s.key == "memory") return inRange(1, 16);
     if (s.key == "groups") return inRange(1, 500);
     if (s.key == "rounds") return inRange(0, 1000000);
     if (s.key == "burn_in") return inRange(0, 1000000);
-    if (s.key == "rule") return word && (*word == "record" || *word == "best") ? "" : rangeMessage(s.key, s.value, "record or best");
-    if (s.key == "replacement") return word && (*word == "on" || *word == "off") ? "" : rangeMessage(s.key, s.value, "on or off");
+    if (s.key == "rule")
+        return word && (*word == "record" || *word == "best") ? "" : rangeMessage(s.key, s.value, "record or best");
+    if (s.key == "replacement")
+        return word && (*word == "on" || *word == "off") ? "" : rangeMessage(s.key, s.value, "on or off");
     return "unknown key " + s.key;
 }
 
 inline RunModel fakeModel(std::shared_ptr<FakeHooks> hooks = std::make_shared<FakeHooks>())
 {
     RunModel model;
-    model.parameters = {{"agents", "101"}, {"memory", "3"}, {"groups", "1"}, {"rule", "record"}, {"replacement", "on", SettingType::onOff}};
+    model.parameters = {{"agents", "101"},
+                        {"memory", "3"},
+                        {"groups", "1"},
+                        {"rule", "record"},
+                        {"replacement", "on", SettingType::onOff}};
     model.observables = {"mean", "agents_seen"};
     model.roundsHeader = "round,value";
     model.checkSetting = checkFakeSetting;

@@ -81,10 +81,11 @@ protected:
 
 TEST_F(SweepProgram, RowsEqualSingleRunSummaries)
 {
-    const fs::path config = write("c.toml", "rounds = 300\nburn_in = 100\nreplications = 2\nseed = 11\n[parameters]\n"
-                                            "agents = [31, 64]\ngroupers = 40\ngroups = [1, 3]\n"
-                                            "rule = \"best\"\nstrategies = 3\nreplacement = false\n"
-                                            "memory = [2, 4]\nlifespan = 20\nlifespans = \"seeded\"\n");
+    const fs::path config = write("c.toml",
+                                  "rounds = 300\nburn_in = 100\nreplications = 2\nseed = 11\n[parameters]\n"
+                                  "agents = [31, 64]\ngroupers = 40\ngroups = [1, 3]\n"
+                                  "rule = \"best\"\nstrategies = 3\nreplacement = false\n"
+                                  "memory = [2, 4]\nlifespan = 20\nlifespans = \"seeded\"\n");
     ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "out").string() + " --jobs 2").exitCode, 0);
     const auto rows = lines(readFile(dir_ / "out/summary.csv"));
     ASSERT_EQ(rows.size(), 17u);
@@ -96,17 +97,19 @@ TEST_F(SweepProgram, RowsEqualSingleRunSummaries)
         const auto cells = splitCsv(rows[r]);
         ASSERT_EQ(cells.size(), header.size());
         const std::string summaryPath = (dir_ / "single.json").string();
-        const std::string arguments = "--agents " + cells[column("agents")] + " --groupers 40 --groups " + cells[column("groups")] +
-                                      " --memory " + cells[column("memory")] + " --lifespan 20 --lifespans seeded" +
-                                      " --rule best --strategies 3 --replacement off --rounds 300 --burn-in 100 --seed " +
-                                      cells[column("seed")] + " --quiet --summary " + summaryPath;
+        const std::string arguments = "--agents " + cells[column("agents")] + " --groupers 40 --groups " +
+            cells[column("groups")] + " --memory " + cells[column("memory")] + " --lifespan 20 --lifespans seeded" +
+            " --rule best --strategies 3 --replacement off --rounds 300 --burn-in 100 --seed " + cells[column("seed")] +
+            " --quiet --summary " + summaryPath;
         ASSERT_EQ(run(DRAMOLEX_RUN_BINARY, arguments).exitCode, 0);
         const auto single = nlohmann::json::parse(readFile(summaryPath));
         size_t compared = 0;
         for (const auto& [name, value] : single["observables"].items()) {
             const std::string cell = cells.at(column(name));
-            if (value.is_null()) EXPECT_EQ(cell, "") << name;
-            else EXPECT_EQ(std::stod(cell), value.get<double>()) << name << " in row " << r;
+            if (value.is_null())
+                EXPECT_EQ(cell, "") << name;
+            else
+                EXPECT_EQ(std::stod(cell), value.get<double>()) << name << " in row " << r;
             ++compared;
         }
         EXPECT_EQ(compared, 10u);
@@ -125,7 +128,9 @@ TEST_F(SweepProgram, BadConfigsAndUsageExitTwoTouchingNothing)
         {"[parameters]\nagents = 11\ngroups = [1, 6]\n", "c.toml: groups = 6: "},
         {"[parameters]\nagents = 11\nlifespan = 20\n", "a sweep with mortality needs lifespans = \"seeded\""},
         {"[parameters]\nagents = 11\nrule = \"worst\"\n", "c.toml:3: rule 'worst'"},
-        {"[parameters]\nagents = 11\ncolour = 3\n", "c.toml:3: parameters: unknown key 'colour' (accepted: agents, groupers, groups, lifespan, memory, strategies, rule, replacement, lifespans)"},
+        {"[parameters]\nagents = 11\ncolour = 3\n",
+         "c.toml:3: parameters: unknown key 'colour' (accepted: agents, groupers, groups, lifespan, memory, "
+         "strategies, rule, replacement, lifespans)"},
         {"[parameters]\nburn_in = 3\n", "parameters.burn_in: set burn_in at the top level"},
         {"rounds = 10\nburn_in = 11\n[parameters]\nagents = 11\n", "burn_in"},
     };
@@ -154,7 +159,8 @@ TEST_F(SweepProgram, BundledExamplesAreGoodConfigs)
     const RunModel model = sessionModel();
     for (const ExampleConfig& example : exampleConfigs()) {
         const ConfigReading reading = readSweepConfig(example.text, std::string(example.name), model);
-        EXPECT_TRUE(reading.errors.empty()) << example.name << ": " << (reading.errors.empty() ? "" : reading.errors[0]);
+        EXPECT_TRUE(reading.errors.empty())
+            << example.name << ": " << (reading.errors.empty() ? "" : reading.errors[0]);
         EXPECT_GE(reading.config.runs(), 50u) << example.name;
     }
     EXPECT_EQ(sweep("example herding").exitCode, 0);
@@ -162,11 +168,14 @@ TEST_F(SweepProgram, BundledExamplesAreGoodConfigs)
 
 TEST_F(SweepProgram, SigintStopsCleanlyAndResumeGivesTheSameRows)
 {
-    const fs::path config = write("c.toml", "rounds = 500\nreplications = 30\nseed = 4\n[parameters]\nagents = [51, 101]\n");
-    ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "whole").string() + " --jobs 1 --rounds-csv").exitCode, 0);
+    const fs::path config =
+        write("c.toml", "rounds = 500\nreplications = 30\nseed = 4\n[parameters]\nagents = [51, 101]\n");
+    ASSERT_EQ(
+        sweep("run " + config.string() + " --out " + (dir_ / "whole").string() + " --jobs 1 --rounds-csv").exitCode, 0);
 
     const std::string out = (dir_ / "cut").string();
-    std::vector<std::string> arguments = {DRAMOLEX_SWEEP_BINARY, "run", config.string(), "--out", out, "--jobs", "2", "--rounds-csv", "--quiet"};
+    std::vector<std::string> arguments = {DRAMOLEX_SWEEP_BINARY, "run",    config.string(), "--out", out, "--jobs", "2",
+                                          "--rounds-csv",        "--quiet"};
     std::vector<char*> argv;
     for (auto& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -195,16 +204,21 @@ TEST_F(SweepProgram, SigintStopsCleanlyAndResumeGivesTheSameRows)
         EXPECT_NE(readFile(dir_ / "cut-stderr.txt").find("interrupted after"), std::string::npos);
     }
     EXPECT_EQ(sweep("run " + config.string() + " --out " + out + " --jobs 2 --rounds-csv --resume").exitCode, 0);
-    EXPECT_EQ(withoutSeconds(readFile(fs::path(out) / "summary.csv")), withoutSeconds(readFile(dir_ / "whole/summary.csv")));
+    EXPECT_EQ(withoutSeconds(readFile(fs::path(out) / "summary.csv")),
+              withoutSeconds(readFile(dir_ / "whole/summary.csv")));
     EXPECT_EQ(readFile(fs::path(out) / "rounds.csv"), readFile(dir_ / "whole/rounds.csv"));
 }
 
 TEST_F(SweepProgram, ShardsThroughTheProgramMergeToTheWholeSweep)
 {
-    const fs::path config = write("c.toml", "rounds = 200\nreplications = 5\nseed = 2\n[parameters]\nagents = [21, 41]\nmemory = [3, 4]\n");
+    const fs::path config =
+        write("c.toml", "rounds = 200\nreplications = 5\nseed = 2\n[parameters]\nagents = [21, 41]\nmemory = [3, 4]\n");
     ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "whole").string()).exitCode, 0);
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "shards").string() + " --shard " + std::to_string(i) + "/3").exitCode, 0);
+        ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "shards").string() + " --shard " +
+                        std::to_string(i) + "/3")
+                      .exitCode,
+                  0);
     ASSERT_EQ(sweep("merge " + (dir_ / "shards").string() + " --out " + (dir_ / "merged.csv").string()).exitCode, 0);
     EXPECT_EQ(withoutSeconds(readFile(dir_ / "merged.csv")), withoutSeconds(readFile(dir_ / "whole/summary.csv")));
 }
@@ -244,14 +258,16 @@ TEST_F(SweepProgram, TwoSweepsIntoOneDirectoryTheSecondIsRefusedAndTheRowsAreThe
     const std::string body = "rounds = 10000\nreplications = 4\n[parameters]\nagents = [201]\n";
     const fs::path a = write("a.toml", "seed = 1\n" + body), b = write("b.toml", "seed = 2\n" + body);
     const fs::path out = dir_ / "out";
-    const pid_t first = start({DRAMOLEX_SWEEP_BINARY, "run", a.string(), "--out", out.string(), "--jobs", "1", "--quiet"},
-                              dir_ / "first.txt");
+    const pid_t first =
+        start({DRAMOLEX_SWEEP_BINARY, "run", a.string(), "--out", out.string(), "--jobs", "1", "--quiet"},
+              dir_ / "first.txt");
     ASSERT_GT(first, 0);
     waitForLock(out / "sweep.lock");
     const Outcome second = sweep("run " + b.string() + " --out " + out.string() + " --quiet");
     const int firstCode = exitCodeOf(first);
     EXPECT_EQ(second.exitCode, 2);
-    EXPECT_NE(second.err.find("is in use by process " + std::to_string(first) + " on "), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("is in use by process " + std::to_string(first) + " on "), std::string::npos)
+        << second.err;
     EXPECT_EQ(firstCode, 0) << readFile(dir_ / "first.txt");
     ASSERT_EQ(sweep("run " + a.string() + " --out " + (dir_ / "alone").string() + " --quiet").exitCode, 0);
     EXPECT_EQ(withoutSeconds(readFile(out / "summary.csv")), withoutSeconds(readFile(dir_ / "alone/summary.csv")));
@@ -261,8 +277,10 @@ TEST_F(SweepProgram, TwoSweepsIntoOneDirectoryTheSecondIsRefusedAndTheRowsAreThe
 TEST_F(SweepProgram, SigtermGivesUpLongRunsPromptlyAndResumePlaysThemAgain)
 {
     // Each run takes seconds; with --stop-grace 0 the sweep must not wait for them.
-    const fs::path config = write("c.toml", "rounds = 20000\nreplications = 2\nseed = 8\n[parameters]\nagents = [1001]\n");
-    ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "whole").string() + " --jobs 2 --quiet").exitCode, 0);
+    const fs::path config =
+        write("c.toml", "rounds = 20000\nreplications = 2\nseed = 8\n[parameters]\nagents = [1001]\n");
+    ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "whole").string() + " --jobs 2 --quiet").exitCode,
+              0);
     const fs::path out = dir_ / "cut";
     for (const int signal : {SIGTERM, SIGHUP}) {
         fs::remove_all(out);
@@ -277,7 +295,7 @@ TEST_F(SweepProgram, SigtermGivesUpLongRunsPromptlyAndResumePlaysThemAgain)
         const int code = exitCodeOf(pid);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
         const std::string rows = readFile(out / "summary.csv");
-        if (std::count(rows.begin(), rows.end(), '\n') < 3) {  // the runs were still going
+        if (std::count(rows.begin(), rows.end(), '\n') < 3) { // the runs were still going
             EXPECT_EQ(code, 128 + signal) << readFile(dir_ / "cut.txt");
             EXPECT_LT(seconds, 5.0) << "the stop waited for the running runs";
             EXPECT_EQ(nlohmann::json::parse(readFile(out / "manifest.json"))["status"], "interrupted");
@@ -293,8 +311,8 @@ TEST_F(SweepProgram, AStopBeforeAnyOutputEndsTheSweepAtOnce)
 {
     const fs::path config = write("c.toml", "rounds = 1\nreplications = 100000000\n[parameters]\nagents = 1\n");
     const fs::path out = dir_ / "out";
-    const pid_t pid = start({DRAMOLEX_SWEEP_BINARY, "run", config.string(), "--out", out.string(), "--quiet"},
-                            dir_ / "err.txt");
+    const pid_t pid =
+        start({DRAMOLEX_SWEEP_BINARY, "run", config.string(), "--out", out.string(), "--quiet"}, dir_ / "err.txt");
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto sent = std::chrono::steady_clock::now();
@@ -310,12 +328,13 @@ TEST_F(SweepProgram, AStopBeforeAnyOutputEndsTheSweepAtOnce)
 
 TEST_F(SweepProgram, ADiskThatFillsLeavesWholeRowsAndResumeFinishes)
 {
-    const fs::path config = write("c.toml", "rounds = 200\nreplications = 6\nseed = 3\n[parameters]\nagents = [21, 41]\n");
+    const fs::path config =
+        write("c.toml", "rounds = 200\nreplications = 6\nseed = 3\n[parameters]\nagents = [21, 41]\n");
     ASSERT_EQ(sweep("run " + config.string() + " --out " + (dir_ / "whole").string() + " --rounds-csv").exitCode, 0);
     // Files may not grow past 32 KiB (64 blocks of 512 bytes); the rounds file would.
     const fs::path out = dir_ / "full";
     const std::string command = "ulimit -f 64; trap '' XFSZ; exec " + std::string(DRAMOLEX_SWEEP_BINARY) + " run " +
-                                config.string() + " --out " + out.string() + " --rounds-csv --jobs 2 --quiet";
+        config.string() + " --out " + out.string() + " --rounds-csv --jobs 2 --quiet";
     const Outcome full = run("sh -c", "\"" + command + "\"");
     EXPECT_EQ(full.exitCode, 1) << full.err;
     EXPECT_NE(full.err.find("File too large"), std::string::npos) << full.err;
@@ -324,7 +343,8 @@ TEST_F(SweepProgram, ADiskThatFillsLeavesWholeRowsAndResumeFinishes)
         ASSERT_FALSE(text.empty()) << name;
         EXPECT_EQ(text.back(), '\n') << name;
         const auto all = lines(text);
-        for (const std::string& line : all) EXPECT_EQ(splitCsv(line).size(), splitCsv(all[0]).size()) << name << ": " << line;
+        for (const std::string& line : all)
+            EXPECT_EQ(splitCsv(line).size(), splitCsv(all[0]).size()) << name << ": " << line;
     }
     ASSERT_EQ(sweep("run " + config.string() + " --out " + out.string() + " --rounds-csv --resume").exitCode, 0);
     EXPECT_EQ(withoutSeconds(readFile(out / "summary.csv")), withoutSeconds(readFile(dir_ / "whole/summary.csv")));

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using namespace sweep_test;
 using test_support::readFile;
 
-const char* const configText =
-    "rounds = 30\nreplications = 3\nseed = 5\n[parameters]\nagents = [11, 21, 31, 41]\nmemory = [2, 3]\nrule = \"best\"\n";
+const char* const configText = "rounds = 30\nreplications = 3\nseed = 5\n[parameters]\nagents = [11, 21, 31, "
+                               "41]\nmemory = [2, 3]\nrule = \"best\"\n";
 constexpr uint64_t configRuns = 24;
 
 // The summary's rows without the seconds column, which is the only column
@@ -48,7 +48,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    SweepResult sweep(const std::string& out, unsigned jobs, Shard shard = {}, bool resume = false, const RunModel* model = nullptr)
+    SweepResult sweep(const std::string& out, unsigned jobs, Shard shard = {}, bool resume = false,
+                      const RunModel* model = nullptr)
     {
         SweepOptions options;
         options.configPath = "test.toml";
@@ -105,12 +106,17 @@ TEST_F(Sweep, OneAndTwoJobsWriteTheSameRowsInRunOrder)
     EXPECT_EQ(line, "run,replication,seed,agents,memory,groups,rule,replacement,mean,agents_seen,seconds,status");
     for (uint64_t run = 0; run < configRuns; ++run) {
         ASSERT_TRUE(std::getline(rows, line));
-        EXPECT_EQ(line.rfind(std::to_string(run) + "," + std::to_string(run % 3) + "," + std::to_string(SeedTable::firstChoice(5, run)) + ",", 0) , 0u) << line;
+        EXPECT_EQ(line.rfind(std::to_string(run) + "," + std::to_string(run % 3) + "," +
+                                 std::to_string(SeedTable::firstChoice(5, run)) + ",",
+                             0),
+                  0u)
+            << line;
         EXPECT_EQ(SummaryFormat::status(line), "done");
     }
     EXPECT_FALSE(std::getline(rows, line));
     // Run 7 is point 2 (agents 21, memory 2), replication 1; defaults fill the unset keys.
-    EXPECT_NE(one.find("\n7,1," + std::to_string(SeedTable::firstChoice(5, 7)) + ",21,2,1,best,on,"), std::string::npos);
+    EXPECT_NE(one.find("\n7,1," + std::to_string(SeedTable::firstChoice(5, 7)) + ",21,2,1,best,on,"),
+              std::string::npos);
     const std::string rounds = file("two/rounds.csv");
     EXPECT_EQ(rounds.rfind("run,round,value\n0,0,", 0), 0u);
     EXPECT_EQ(static_cast<uint64_t>(std::count(rounds.begin(), rounds.end(), '\n')), 1 + 3 * configRuns);
@@ -200,7 +206,9 @@ TEST_F(Sweep, FailedRunsAreKeptAsFailedRowsAndPlayedAgainOnResume)
     EXPECT_EQ(sweep("out", 2).exitCode, exitRunsFailed);
     EXPECT_NE(stderrText_.find("run 4 failed: deliberate failure"), std::string::npos);
     const std::string summary = file("out/summary.csv");
-    EXPECT_NE(summary.find("\n4,1," + std::to_string(SeedTable::firstChoice(5, 4)) + ",11,3,1,best,on,,,"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\n4,1," + std::to_string(SeedTable::firstChoice(5, 4)) + ",11,3,1,best,on,,,"),
+              std::string::npos)
+        << summary;
     const auto m = manifest("out/manifest.json");
     EXPECT_EQ(m["status"], "runs failed");
     EXPECT_EQ(m["runs_failed"], 2);
@@ -245,7 +253,10 @@ TEST(ShardOption, ParsesIOfNAndSlurmArrays)
     EXPECT_NE(parseShard("slurm", none).error.find("SLURM_ARRAY_TASK_ID"), std::string::npos);
     auto slurm = [](const char* name) -> const char* {
         const std::string key = name;
-        return key == "SLURM_ARRAY_TASK_ID" ? "5" : key == "SLURM_ARRAY_TASK_COUNT" ? "4" : key == "SLURM_ARRAY_TASK_MIN" ? "3" : nullptr;
+        return key == "SLURM_ARRAY_TASK_ID"   ? "5"
+            : key == "SLURM_ARRAY_TASK_COUNT" ? "4"
+            : key == "SLURM_ARRAY_TASK_MIN"   ? "3"
+                                              : nullptr;
     };
     const ShardParse parsed = parseShard("slurm", slurm);
     EXPECT_TRUE(parsed.error.empty()) << parsed.error;

@@ -128,7 +128,7 @@ private slots:
     {
         make();
         selector()->setCurrentIndex(3);
-        child<QScrollBar>("hScrollBar1")->setValue(0);  // 910 ms between rounds
+        child<QScrollBar>("hScrollBar1")->setValue(0); // 910 ms between rounds
         QTest::mouseClick(button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(shownRound() >= 0 || QFile::exists(QStringLiteral("avgstratscores.png")), 20000);
         QElapsedTimer timer;
@@ -203,7 +203,8 @@ private slots:
     {
         make();
         form->activateWindow();
-        QWidget* expected[] = {child<QScrollBar>("hScrollBar1"), selector(), button(), child<QScrollBar>("hScrollBar1")};
+        QWidget* expected[] = {child<QScrollBar>("hScrollBar1"), selector(), button(),
+                               child<QScrollBar>("hScrollBar1")};
         QVERIFY(QApplication::focusWidget() == expected[0]);
         for (int i = 1; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -218,8 +219,8 @@ private slots:
         QSignalSpy finished(form.get(), &QDialog::finished);
         QTest::mouseClick(button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(shownRound() >= 1, 20000);
-        for (QWidget* target : {static_cast<QWidget*>(child<QScrollBar>("hScrollBar1")), static_cast<QWidget*>(button()),
-                                static_cast<QWidget*>(form.get())}) {
+        for (QWidget* target : {static_cast<QWidget*>(child<QScrollBar>("hScrollBar1")),
+                                static_cast<QWidget*>(button()), static_cast<QWidget*>(form.get())}) {
             target->setFocus();
             QTest::keyClick(target, Qt::Key_Escape);
         }
@@ -306,14 +307,16 @@ private slots:
         const QString problem = form->problem();
         QDir().rmdir(QStringLiteral("winners.png"));
         QFile::remove(QStringLiteral(".winners.png.part"));
-        QVERIFY2(problem.startsWith(QStringLiteral("The chart image cannot be written: winners.png: ")), qPrintable(problem));
-        QVERIFY2(problem.endsWith(how == "full" ? QStringLiteral("No space left on device") : QStringLiteral("Is a directory")),
+        QVERIFY2(problem.startsWith(QStringLiteral("The chart image cannot be written: winners.png: ")),
+                 qPrintable(problem));
+        QVERIFY2(problem.endsWith(how == "full" ? QStringLiteral("No space left on device")
+                                                : QStringLiteral("Is a directory")),
                  qPrintable(problem));
         const QWidget* notice = child<QLabel>("problemLabel");
         QVERIFY(notice->isVisible());
         QVERIFY(form->rect().contains(notice->geometry()));
-        for (const char* name : {"chartArea", "comboBox1", "hScrollBar1", "button2", "textBox1", "label2", "label3",
-                                 "label4", "label5"}) {
+        for (const char* name :
+             {"chartArea", "comboBox1", "hScrollBar1", "button2", "textBox1", "label2", "label3", "label4", "label5"}) {
             QVERIFY2(!notice->geometry().intersects(child<QWidget>(name)->geometry()), name);
         }
     }
@@ -337,8 +340,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownRound() > at + 3, 20000);
         QTest::mouseClick(button(), Qt::LeftButton);
         QDir().rmdir(QStringLiteral("avgstratscores.png"));
-        QVERIFY2(form->problems().at(1).startsWith(QStringLiteral("The chart image cannot be written: avgstratscores.png")),
-                 qPrintable(form->problem()));
+        QVERIFY2(
+            form->problems().at(1).startsWith(QStringLiteral("The chart image cannot be written: avgstratscores.png")),
+            qPrintable(form->problem()));
         QCOMPARE(QImage(QStringLiteral("winners.png")).size(), QSize(480, 480));
         const auto* notice = child<QLabel>("problemLabel");
         QCOMPARE(notice->text().count('\n'), 1);

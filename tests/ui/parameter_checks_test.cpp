@@ -13,10 +13,22 @@ TEST(IntegerReading, DecimalThirtyTwoBitWithWhiteSpaceAndSign)
         std::optional<int32_t> value;
     };
     const Case cases[] = {
-        {"42", 42}, {"  42\t", 42}, {"+7", 7}, {"-5", -5}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-        {"2147483648", std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt}, {"1,000", std::nullopt},
-        {"12.5", std::nullopt}, {"0x10", std::nullopt}, {"4 2", std::nullopt}, {"+-3", std::nullopt},
-        {"+", std::nullopt}, {"12a", std::nullopt},
+        {"42", 42},
+        {"  42\t", 42},
+        {"+7", 7},
+        {"-5", -5},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"1,000", std::nullopt},
+        {"12.5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"4 2", std::nullopt},
+        {"+-3", std::nullopt},
+        {"+", std::nullopt},
+        {"12a", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(readInteger(c.text), c.value) << '"' << c.text << '"';
 }
@@ -42,13 +54,14 @@ TEST(ParameterChecks, GrouperPercentAcceptsOneValueFromOneTo100)
         const char* text;
         bool unreadable;
     };
-    const Case failures[] = {{"50,60", false}, {"50:60", false}, {"50,", true}, {" 50", true}, {"0", false},
-                             {"101", false}, {"", true}, {"50..", true}, {"5\t", true}, {"abc", true}};
+    const Case failures[] = {{"50,60", false}, {"50:60", false}, {"50,", true},  {" 50", true}, {"0", false},
+                             {"101", false},   {"", true},       {"50..", true}, {"5\t", true}, {"abc", true}};
     for (const Case& c : failures) {
         const CheckResult r = checkGrouperPercent(c.text);
         EXPECT_FALSE(r.passed) << '"' << c.text << '"';
         EXPECT_EQ(r.unreadable, c.unreadable) << '"' << c.text << '"';
-        EXPECT_EQ(r.message, "Please enter integers between 1 and 100 seperated by either a \" \", \",\", \":\", or \".\"");
+        EXPECT_EQ(r.message,
+                  "Please enter integers between 1 and 100 seperated by either a \" \", \",\", \":\", or \".\"");
     }
 }
 

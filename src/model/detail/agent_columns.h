@@ -16,9 +16,9 @@ struct AgentColumns {
     static constexpr int laneBits = 64;
 
     int32_t numAgents = 0;
-    int32_t words = 0;        // 64-agent words per plane
+    int32_t words = 0; // 64-agent words per plane
     int32_t numStrategies = 0;
-    int32_t numIndices = 0;   // history indices: 2^memory
+    int32_t numIndices = 0; // history indices: 2^memory
 
     // sides[(h * numStrategies + s) * words + w]: bit j is the side that slot s
     // of agent 64w+j chooses for history index h.
@@ -29,12 +29,12 @@ struct AgentColumns {
     std::vector<int32_t> scores;
 
     std::vector<int32_t> capital;
-    std::vector<int32_t> record;       // highest score the agent ever recorded
+    std::vector<int32_t> record; // highest score the agent ever recorded
     std::vector<int32_t> playedSlot;
     std::vector<int32_t> age;
     std::vector<int32_t> lifeSpan;
     std::vector<int32_t> groupIndex;
-    std::vector<uint64_t> grouped;     // bit set while groupIndex is not -1
+    std::vector<uint64_t> grouped; // bit set while groupIndex is not -1
 
     void resize(int32_t agents, int32_t strategies, int32_t memory)
     {
@@ -65,13 +65,15 @@ struct AgentColumns {
     // The plane of slot s for history index h, words long.
     uint64_t* plane(int32_t h, int32_t s)
     {
-        return sides.data() + (static_cast<size_t>(h) * static_cast<size_t>(numStrategies) + static_cast<size_t>(s)) *
-                                  static_cast<size_t>(words);
+        return sides.data() +
+            (static_cast<size_t>(h) * static_cast<size_t>(numStrategies) + static_cast<size_t>(s)) *
+            static_cast<size_t>(words);
     }
     const uint64_t* plane(int32_t h, int32_t s) const
     {
-        return sides.data() + (static_cast<size_t>(h) * static_cast<size_t>(numStrategies) + static_cast<size_t>(s)) *
-                                  static_cast<size_t>(words);
+        return sides.data() +
+            (static_cast<size_t>(h) * static_cast<size_t>(numStrategies) + static_cast<size_t>(s)) *
+            static_cast<size_t>(words);
     }
     uint64_t* playedPlane(int32_t s) { return played.data() + static_cast<size_t>(s) * static_cast<size_t>(words); }
     const uint64_t* playedPlane(int32_t s) const

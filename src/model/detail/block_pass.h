@@ -58,4 +58,3 @@ random::Target kernelTarget();
 bool useKernelTargetForTesting(random::Target target);
 
 } // namespace dramolex::model::detail
-

@@ -79,13 +79,22 @@ DRAMOLEX_INLINE Lane16 load(const int32_t* p)
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-DRAMOLEX_INLINE void store(int32_t* p, Lane16 v) { __builtin_memcpy(p, &v, sizeof v); }
+DRAMOLEX_INLINE void store(int32_t* p, Lane16 v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
 // A shuffle of lane 0 into every lane: GCC builds an initializer of sixteen
 // copies lane by lane inside large loops.
-DRAMOLEX_INLINE Lane16 splat(int32_t x) { return __builtin_shuffle(Lane16{x}, Lane16{}); }
+DRAMOLEX_INLINE Lane16 splat(int32_t x)
+{
+    return __builtin_shuffle(Lane16{x}, Lane16{});
+}
 
 // -1 in the lanes whose bit is set in the low 16 bits of bits, else 0.
-DRAMOLEX_INLINE Lane16 expand(uint32_t bits) { return (splat(static_cast<int32_t>(bits)) & laneBit) != 0; }
+DRAMOLEX_INLINE Lane16 expand(uint32_t bits)
+{
+    return (splat(static_cast<int32_t>(bits)) & laneBit) != 0;
+}
 
 // The lanes of a -1/0 mask as 16 bits: one sign-bit mask per quarter, which
 // every x86-64 processor has; a generic shuffle tree compiles to lane-by-lane
@@ -115,7 +124,7 @@ DRAMOLEX_INLINE Lane16 averages(Lane16 sum, double reciprocal)
 {
     constexpr double nudge = 1.0 / (1 << 20);
     const Double16 wide = __builtin_convertvector(sum, Double16);
-    const Double16 signs = __builtin_convertvector((sum < 0) * 2 + 1, Double16);  // -1 or +1
+    const Double16 signs = __builtin_convertvector((sum < 0) * 2 + 1, Double16); // -1 or +1
     return __builtin_convertvector(wide * reciprocal + signs * nudge, Lane16);
 }
 
@@ -188,7 +197,8 @@ void learnTwoBest(AgentColumns& a, Learning& learning, const uint64_t* decisions
     Long16 ungroupedSum = {};
     const bool capitalTotals = totals.capitalTotals;
 
-    auto pass = [&](int32_t w, auto partial) __attribute__((always_inline)) {
+    auto pass = [&](int32_t w, auto partial) __attribute__((always_inline))
+    {
         const size_t base = static_cast<size_t>(w) * 64;
         const uint64_t live = partial ? (uint64_t{1} << tail) - 1 : ~uint64_t{0};
         const uint64_t right0 = plane0[w] ^ flip;
@@ -226,7 +236,8 @@ void learnTwoBest(AgentColumns& a, Learning& learning, const uint64_t* decisions
                 __builtin_memcpy(&lanes, &capital, sizeof lanes);
                 const Lane16 grouped = expand(static_cast<uint32_t>(inGroup >> shift));
                 groupedCapital += lanes & grouped;
-                ungroupedCapital += lanes & ~grouped & (partial ? expand(static_cast<uint32_t>(live >> shift)) : splat(-1));
+                ungroupedCapital +=
+                    lanes & ~grouped & (partial ? expand(static_cast<uint32_t>(live >> shift)) : splat(-1));
             }
             const __m512i top = _mm512_max_epi32(s0, s1);
             int32_t* recordAt = a.record.data() + at;
@@ -319,7 +330,8 @@ void learnBlocks(AgentColumns& a, Learning& learning, const ModelOptions& option
 
     // One word of 64 agents; the last, partial word takes the masked form, so
     // whole words pay nothing for the padding.
-    auto pass = [&](int32_t w, auto partial) __attribute__((always_inline)) {
+    auto pass = [&](int32_t w, auto partial) __attribute__((always_inline))
+    {
         const size_t base = static_cast<size_t>(w) * 64;
         const uint64_t live = partial ? (uint64_t{1} << tail) - 1 : ~uint64_t{0};
         for (int32_t s = 0; s < slots; ++s) right[s] = a.plane(sti, s)[w] ^ flip;

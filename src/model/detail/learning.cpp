@@ -9,7 +9,6 @@
 
 namespace dramolex::model::detail {
 
-
 void Learning::drawNewborns(size_t w, uint64_t newborns, AfterEach afterEach)
 {
     const int32_t slots = a.numStrategies;
@@ -38,7 +37,8 @@ void Learning::drawNewborns(size_t w, uint64_t newborns, AfterEach afterEach)
     for (int32_t h = 0; h < indices; ++h) {
         for (int32_t s = 0; s < slots; ++s) {
             uint64_t& word = a.plane(h, s)[w];
-            word = (word & ~newborns) | bits[static_cast<size_t>(s) * static_cast<size_t>(indices) + static_cast<size_t>(h)];
+            word = (word & ~newborns) |
+                bits[static_cast<size_t>(s) * static_cast<size_t>(indices) + static_cast<size_t>(h)];
         }
     }
 }
@@ -174,7 +174,10 @@ void Learning::learnAll(const uint64_t* decisions, int32_t result, int32_t sti, 
     }
 }
 
-uint64_t Learning::drawParities(int count) { return uniform.parities(count); }
+uint64_t Learning::drawParities(int count)
+{
+    return uniform.parities(count);
+}
 
 int32_t Learning::average(int32_t agent) const
 {

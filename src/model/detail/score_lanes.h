@@ -46,10 +46,9 @@ inline bool anyAtBottom(const int32_t* scores)
 {
     const __m128i bottom = _mm_set1_epi32(std::numeric_limits<int32_t>::min());
     const auto* v = reinterpret_cast<const __m128i*>(scores);
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(v), bottom),
-                                                    _mm_cmpeq_epi32(_mm_load_si128(v + 1), bottom)),
-                                      _mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(v + 2), bottom),
-                                                   _mm_cmpeq_epi32(_mm_load_si128(v + 3), bottom)));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(v), bottom), _mm_cmpeq_epi32(_mm_load_si128(v + 1), bottom)),
+        _mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(v + 2), bottom), _mm_cmpeq_epi32(_mm_load_si128(v + 3), bottom)));
     return _mm_movemask_epi8(hits) != 0;
 }
 
@@ -82,7 +81,7 @@ template <int32_t Vectors>
     ones = (ones + (ones >> 8)) & 0x1Fu;
     gained = 2 * static_cast<int32_t>(ones) - count;
     return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(negatives))) |
-           static_cast<uint32_t>(_mm_movemask_epi8(above)) << 4;
+        static_cast<uint32_t>(_mm_movemask_epi8(above)) << 4;
 }
 
 // The slots below count that hold the highest score: bit i for slot i.

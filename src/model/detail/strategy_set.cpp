@@ -90,10 +90,14 @@ uint32_t StrategySet::highestSlots() const
 {
 #if defined(__SSE2__)
     switch ((count_ + 3) / 4) {
-    case 1: return lanes::highest<1>(scores_.data(), count_);
-    case 2: return lanes::highest<2>(scores_.data(), count_);
-    case 3: return lanes::highest<3>(scores_.data(), count_);
-    default: return lanes::highest<4>(scores_.data(), count_);
+    case 1:
+        return lanes::highest<1>(scores_.data(), count_);
+    case 2:
+        return lanes::highest<2>(scores_.data(), count_);
+    case 3:
+        return lanes::highest<3>(scores_.data(), count_);
+    default:
+        return lanes::highest<4>(scores_.data(), count_);
     }
 #else
     int32_t top = scores_[0];

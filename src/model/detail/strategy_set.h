@@ -107,10 +107,18 @@ public:
                 flags = lanes::score<(S.count + 3) / 4>(scores_.data(), S.count, right, record, gained);
             } else {
                 switch ((count + 3) / 4) {
-                case 1: flags = lanes::score<1>(scores_.data(), count, right, record, gained); break;
-                case 2: flags = lanes::score<2>(scores_.data(), count, right, record, gained); break;
-                case 3: flags = lanes::score<3>(scores_.data(), count, right, record, gained); break;
-                default: flags = lanes::score<4>(scores_.data(), count, right, record, gained); break;
+                case 1:
+                    flags = lanes::score<1>(scores_.data(), count, right, record, gained);
+                    break;
+                case 2:
+                    flags = lanes::score<2>(scores_.data(), count, right, record, gained);
+                    break;
+                case 3:
+                    flags = lanes::score<3>(scores_.data(), count, right, record, gained);
+                    break;
+                default:
+                    flags = lanes::score<4>(scores_.data(), count, right, record, gained);
+                    break;
                 }
             }
             sum_ += gained;
@@ -121,7 +129,10 @@ public:
     }
 
     // The sum of the scores.
-    int64_t sum() const { return sum_; }
+    int64_t sum() const
+    {
+        return sum_;
+    }
 
     // sum / count, truncating toward zero. Each case divides by a constant,
     // which compiles to a multiplication; a division by the variable count
@@ -131,22 +142,38 @@ public:
     {
         if constexpr (S.count != 0) return static_cast<int32_t>(sum_ / S.count);
         switch (count_) {
-        case 1: return static_cast<int32_t>(sum_);
-        case 2: return static_cast<int32_t>(sum_ / 2);
-        case 3: return static_cast<int32_t>(sum_ / 3);
-        case 4: return static_cast<int32_t>(sum_ / 4);
-        case 5: return static_cast<int32_t>(sum_ / 5);
-        case 6: return static_cast<int32_t>(sum_ / 6);
-        case 7: return static_cast<int32_t>(sum_ / 7);
-        case 8: return static_cast<int32_t>(sum_ / 8);
-        case 9: return static_cast<int32_t>(sum_ / 9);
-        case 10: return static_cast<int32_t>(sum_ / 10);
-        case 11: return static_cast<int32_t>(sum_ / 11);
-        case 12: return static_cast<int32_t>(sum_ / 12);
-        case 13: return static_cast<int32_t>(sum_ / 13);
-        case 14: return static_cast<int32_t>(sum_ / 14);
-        case 15: return static_cast<int32_t>(sum_ / 15);
-        default: return static_cast<int32_t>(sum_ / count_);
+        case 1:
+            return static_cast<int32_t>(sum_);
+        case 2:
+            return static_cast<int32_t>(sum_ / 2);
+        case 3:
+            return static_cast<int32_t>(sum_ / 3);
+        case 4:
+            return static_cast<int32_t>(sum_ / 4);
+        case 5:
+            return static_cast<int32_t>(sum_ / 5);
+        case 6:
+            return static_cast<int32_t>(sum_ / 6);
+        case 7:
+            return static_cast<int32_t>(sum_ / 7);
+        case 8:
+            return static_cast<int32_t>(sum_ / 8);
+        case 9:
+            return static_cast<int32_t>(sum_ / 9);
+        case 10:
+            return static_cast<int32_t>(sum_ / 10);
+        case 11:
+            return static_cast<int32_t>(sum_ / 11);
+        case 12:
+            return static_cast<int32_t>(sum_ / 12);
+        case 13:
+            return static_cast<int32_t>(sum_ / 13);
+        case 14:
+            return static_cast<int32_t>(sum_ / 14);
+        case 15:
+            return static_cast<int32_t>(sum_ / 15);
+        default:
+            return static_cast<int32_t>(sum_ / count_);
         }
     }
 
@@ -156,8 +183,14 @@ private:
     // reaches two bytes on.
     static constexpr size_t readSlack = 2;
 
-    bool sidesInline() const { return memory_ <= inlineMemory; }
-    uint32_t usedSlots() const { return (uint32_t{1} << count_) - 1; }
+    bool sidesInline() const
+    {
+        return memory_ <= inlineMemory;
+    }
+    uint32_t usedSlots() const
+    {
+        return (uint32_t{1} << count_) - 1;
+    }
 
     // The sides of all strategies for STI: bit i for strategy i.
     uint32_t sidesFor(int32_t STI) const
@@ -178,7 +211,7 @@ private:
     uint8_t count_ = 0;
     uint8_t memory_ = 0;
     bool replaces_ = true;
-    bool defaultShape_ = false;  // the set has defaultShape
+    bool defaultShape_ = false; // the set has defaultShape
     int64_t sum_ = 0;
     alignas(16) std::array<int32_t, maxCount> scores_{};
     std::vector<uint8_t> packed_;
