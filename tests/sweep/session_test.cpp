@@ -309,7 +309,8 @@ TEST_F(SweepProgram, SigtermGivesUpLongRunsPromptlyAndResumePlaysThemAgain)
 // anything; a stop then ends it at once.
 TEST_F(SweepProgram, AStopBeforeAnyOutputEndsTheSweepAtOnce)
 {
-    const fs::path config = write("c.toml", "rounds = 1\nreplications = 100000000\n[parameters]\nagents = 1\n");
+    const fs::path config =
+        write("c.toml", "rounds = 1\nreplications = 100000000\nseed = 1\n[parameters]\nagents = 1\n");
     const fs::path out = dir_ / "out";
     const pid_t pid =
         start({DRAMOLEX_SWEEP_BINARY, "run", config.string(), "--out", out.string(), "--quiet"}, dir_ / "err.txt");
