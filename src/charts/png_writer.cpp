@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <array>
 #include <memory>
 #include <vector>
@@ -171,8 +173,17 @@ QString writePng(const QImage& image, const QString& path)
     const QByteArray partialName = QFile::encodeName(partial);
     QString failure;
     {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(partialName.constData(), "wb"));
-        if (!file) return systemError(path);
+        // O_NOFOLLOW: a link planted at the temporary name by whoever can write to
+        // the chart directory must fail the write, not redirect it to another file.
+        const int fd = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return systemError(path);
+        std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "wb"));
+        if (!file) {
+            const int why = errno;
+            ::close(fd);
+            errno = why;
+            return systemError(path);
+        }
         failure = encode(pixels, file.get(), PngOptions{});
         // The encoder's own word for a failed write says nothing; the system's does.
         if (!failure.isEmpty() && std::ferror(file.get())) failure = systemError(path);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
-#include <sys/stat.h>
 #include <string_view>
+#include <sys/stat.h>
+
+#include "run/descriptor.h"
 
 namespace dramolex::run {
 
@@ -21,11 +23,6 @@ namespace dramolex::run {
 class OutputFile {
 public:
     OutputFile() = default;
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
 
     // Opens for writing and empties the file. False on failure; see error().
     bool open(const std::string& path);
@@ -51,12 +48,12 @@ public:
     bool write(std::string_view text);
     bool close();
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.isOpen(); }
     // Whether opening created the file (it did not exist before).
-    bool wasCreated() const { return fd_ >= 0 && created_; }
+    bool wasCreated() const { return fd_.isOpen() && created_; }
     const std::string& path() const { return path_; }
     // "<path>: <reason>" for the latest failure.
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return fd_.error(); }
     // Whether two outputs would write into one file or one pipe. Character
     // devices (/dev/null, a terminal) are shared harmlessly and never count.
     bool sameFileAs(const OutputFile& other) const;
@@ -64,16 +61,16 @@ public:
     bool isFileAt(const std::string& path) const;
 
 private:
-    bool fail();
+    bool fail() { return fd_.fail(); }
     bool adopt(int descriptor, std::string shownName);
+    void show(std::string path);
 
-    int fd_ = -1;
+    Descriptor fd_;
     bool created_ = false;
     bool timesKept_ = false;
     struct timespec times_[2]{}; // access, modification: as found when opened
     bool inherited_ = false;
     std::string path_;
-    std::string error_;
 };
 
 } // namespace dramolex::run

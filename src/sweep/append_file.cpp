@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,26 +27,27 @@ mode_t creationMask()
 AppendFile::~AppendFile()
 {
     if (!target_.empty()) discard();
-    if (fd_ >= 0) ::close(fd_);
+}
+
+void AppendFile::show(const std::string& path)
+{
+    path_ = path;
+    fd_.setName(path);
 }
 
 bool AppendFile::open(const std::string& path, int flags)
 {
     close();
-    path_ = path;
+    show(path);
     target_.clear();
-    error_.clear();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
-    if (fd_ < 0) return fail();
+    fd_.clearError();
+    if (!fd_.open(path, O_WRONLY | O_CREAT | flags)) return false;
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) return fail();
+    if (::fstat(fd_.get(), &status) != 0) return fd_.fail();
     if (!S_ISREG(status.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        error_ = path_ + ": not a regular file";
-        return false;
+        fd_.reset();
+        return fd_.fail("not a regular file");
     }
-    size_ = static_cast<uint64_t>(status.st_size);
     return true;
 }
 
@@ -67,22 +67,21 @@ bool AppendFile::openAppend(const std::string& path)
 bool AppendFile::openTemporaryFor(const std::string& target, const std::string& tag)
 {
     close();
-    error_.clear();
+    fd_.clearError();
     std::vector<char> name(target.begin(), target.end());
     const std::string pattern = ".XXXXXX" + tag;
     name.insert(name.end(), pattern.begin(), pattern.end());
     name.push_back('\0');
     // mkostemps creates with O_CREAT | O_EXCL, which never follows a link.
-    fd_ = ::mkostemps(name.data(), static_cast<int>(tag.size()), O_CLOEXEC);
-    path_ = name.data();
-    if (fd_ < 0) {
-        path_ = target;
-        return fail();
+    fd_.reset(::mkostemps(name.data(), static_cast<int>(tag.size()), O_CLOEXEC));
+    if (!fd_.isOpen()) {
+        show(target);
+        return fd_.fail();
     }
+    show(name.data());
     target_ = target;
-    size_ = 0;
-    if (::fchmod(fd_, 0666 & ~creationMask()) != 0) {
-        fail();
+    if (::fchmod(fd_.get(), 0666 & ~creationMask()) != 0) {
+        fd_.fail();
         discard();
         return false;
     }
@@ -91,33 +90,13 @@ bool AppendFile::openTemporaryFor(const std::string& target, const std::string& 
 
 bool AppendFile::write(std::string_view text)
 {
-    if (fd_ < 0) return false;
-    const std::string_view whole = text;
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd_, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            const int why = errno;
-            // Take back the part that made it, so the file ends on a whole text.
-            if (text.size() != whole.size()) {
-                [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(size_));
-            }
-            errno = why;
-            return fail();
-        }
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-    size_ += whole.size();
-    return true;
+    return fd_.isOpen() && fd_.writeWhole(text);
 }
 
 bool AppendFile::close()
 {
-    if (fd_ < 0) return error_.empty();
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 || fail();
+    if (!fd_.isOpen()) return fd_.error().empty();
+    return fd_.close();
 }
 
 bool AppendFile::commit()
@@ -126,13 +105,13 @@ bool AppendFile::commit()
     const bool closed = close();
     const std::string temporary = path_;
     if (closed && std::rename(temporary.c_str(), target_.c_str()) == 0) {
-        path_ = target_;
+        show(target_);
         target_.clear();
         return true;
     }
     if (closed) {
-        path_ = target_;
-        fail();
+        show(target_);
+        fd_.fail();
     }
     std::remove(temporary.c_str());
     target_.clear();
@@ -141,16 +120,9 @@ bool AppendFile::commit()
 
 void AppendFile::discard()
 {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     if (!target_.empty()) std::remove(path_.c_str());
     target_.clear();
-}
-
-bool AppendFile::fail()
-{
-    error_ = path_ + ": " + std::strerror(errno);
-    return false;
 }
 
 } // namespace dramolex::sweep

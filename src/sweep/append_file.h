@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "run/descriptor.h"
 
 namespace dramolex::sweep {
 
@@ -31,19 +32,17 @@ public:
     bool commit(); // closes the temporary and renames it onto its target
     void discard(); // closes and removes the temporary
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.isOpen(); }
     const std::string& path() const { return path_; }
-    const std::string& error() const { return error_; } // "<path>: <reason>"
+    const std::string& error() const { return fd_.error(); } // "<path>: <reason>"
 
 private:
     bool open(const std::string& path, int flags);
-    bool fail();
+    void show(const std::string& path);
 
-    int fd_ = -1;
-    uint64_t size_ = 0; // what the file holds: whole texts only
+    run::Descriptor fd_;
     std::string path_;
     std::string target_; // for a temporary
-    std::string error_;
 };
 
 } // namespace dramolex::sweep

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 #include "sweep/manifest.h"
 
@@ -25,34 +26,28 @@ std::string holderOf(int fd)
 
 } // namespace
 
-StudyLock::~StudyLock()
-{
-    if (fd_ >= 0) ::close(fd_); // releases the flock
-}
-
 std::string StudyLock::acquire(const std::string& dir, const std::string& suffix, bool mayCreate)
 {
     const std::string path = (std::filesystem::path(dir) / fileName(suffix)).string();
-    // O_NOFOLLOW: a planted symlink must not make us create or write a file elsewhere.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && !mayCreate && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) return {}; // read-only and never written by a sweep that locks
+    // Opened without following a link: a planted symlink must not make us
+    // create or write a file elsewhere.
+    run::Descriptor lock;
+    if (!lock.open(path, O_RDWR | O_CREAT) && !mayCreate && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        if (!lock.open(path, O_RDONLY) && errno == ENOENT)
+            return {}; // read-only and never written by a sweep that locks
     }
-    if (fd < 0) return path + ": cannot open the lock file: " + std::strerror(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!lock.isOpen()) return path + ": cannot open the lock file: " + std::strerror(errno);
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         const int why = errno;
-        std::string message = why == EWOULDBLOCK ? dir + " is in use by " + holderOf(fd) + " (it holds " + path +
+        return why == EWOULDBLOCK ? dir + " is in use by " + holderOf(lock.get()) + " (it holds " + path +
                 "); wait for it to finish, or use another directory"
-                                                 : path + ": cannot lock: " + std::strerror(why);
-        ::close(fd);
-        return message;
+                                  : path + ": cannot lock: " + std::strerror(why);
     }
     const std::string holder = std::to_string(::getpid()) + " " + hostName() + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, holder.data(), holder.size(), 0);
+    if (::ftruncate(lock.get(), 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(lock.get(), holder.data(), holder.size(), 0);
     }
-    fd_ = fd;
+    fd_ = std::move(lock);
     return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "run/descriptor.h"
+
 namespace dramolex::sweep {
 
 // One writer per set of outputs: an flock on DIR/sweep.lock (sweep-I-of-N.lock
@@ -12,20 +14,17 @@ namespace dramolex::sweep {
 class StudyLock {
 public:
     StudyLock() = default;
-    ~StudyLock();
-    StudyLock(const StudyLock&) = delete;
-    StudyLock& operator=(const StudyLock&) = delete;
 
     // "" when held, else one line naming the directory and the holder. With
     // mayCreate false (a reader such as merge) a directory that cannot take a
     // lock file, being read-only, is read without one.
     std::string acquire(const std::string& dir, const std::string& suffix, bool mayCreate = true);
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.isOpen(); }
 
     static std::string fileName(const std::string& suffix) { return "sweep" + suffix + ".lock"; }
 
 private:
-    int fd_ = -1;
+    run::Descriptor fd_; // closing it releases the flock
 };
 
 } // namespace dramolex::sweep

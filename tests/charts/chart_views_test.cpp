@@ -135,6 +135,22 @@ private slots:
 
         const QString bad = dir.filePath(QStringLiteral("missing/chart.png"));
         QCOMPARE(writePng(image, bad), bad + QStringLiteral(": No such file or directory"));
+
+        // A link planted at the temporary name fails the write with the
+        // system's reason; the file it points at, outside the directory, keeps
+        // its bytes and no chart appears.
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+        QFile victimFile(victim);
+        QVERIFY(victimFile.open(QIODevice::WriteOnly));
+        victimFile.write("keep me\n");
+        victimFile.close();
+        const QString planted = dir.filePath(QStringLiteral("planted.png"));
+        QVERIFY(QFile::link(victim, partialPath(planted)));
+        QCOMPARE(writePng(image, planted), planted + QStringLiteral(": Too many levels of symbolic links"));
+        QVERIFY(victimFile.open(QIODevice::ReadOnly));
+        QCOMPARE(victimFile.readAll(), QByteArray("keep me\n"));
+        QVERIFY(!QFile::exists(planted));
     }
 
     // Each view draws its own window of the buffer with its own layers: the
