@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <vector>
 
 #include "charts/chart_image.h"
@@ -151,6 +153,23 @@ private slots:
         QVERIFY(victimFile.open(QIODevice::ReadOnly));
         QCOMPARE(victimFile.readAll(), QByteArray("keep me\n"));
         QVERIFY(!QFile::exists(planted));
+
+        // A write cut short (here by a file size limit, as by a full disk) is
+        // reported with the system's reason and leaves neither the image nor
+        // its temporary behind.
+        const QString limited = dir.filePath(QStringLiteral("limited.png"));
+        rlimit before{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 512;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const QString failure = writePng(image, limited);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(failure, limited + QStringLiteral(": File too large"));
+        QVERIFY(!QFile::exists(limited));
+        QVERIFY(!QFile::exists(partialPath(limited)));
     }
 
     // Each view draws its own window of the buffer with its own layers: the

@@ -289,7 +289,7 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("a directory in the way") << "directory";
-        QTest::newRow("no space when the file is closed") << "full";
+        QTest::newRow("a link planted at the temporary name") << "link";
     }
     void aChartFileThatCannotBeWrittenIsReportedInTheClear()
     {
@@ -300,8 +300,9 @@ private slots:
         make();
         selector()->setCurrentIndex(2);
         QTest::mouseClick(button(), Qt::LeftButton);
-        // Placed after the start, which removes leftover temporary files.
-        if (how == "full") QVERIFY(::symlink("/dev/full", ".winners.png.part") == 0);
+        // Placed after the start, which removes leftover temporary files; the
+        // writer refuses to follow it.
+        if (how == "link") QVERIFY(::symlink("/dev/full", ".winners.png.part") == 0);
         QTRY_VERIFY_WITH_TIMEOUT(!form->problem().isEmpty(), 20000);
         QTest::mouseClick(button(), Qt::LeftButton);
         const QString problem = form->problem();
@@ -309,7 +310,7 @@ private slots:
         QFile::remove(QStringLiteral(".winners.png.part"));
         QVERIFY2(problem.startsWith(QStringLiteral("The chart image cannot be written: winners.png: ")),
                  qPrintable(problem));
-        QVERIFY2(problem.endsWith(how == "full" ? QStringLiteral("No space left on device")
+        QVERIFY2(problem.endsWith(how == "link" ? QStringLiteral("Too many levels of symbolic links")
                                                 : QStringLiteral("Is a directory")),
                  qPrintable(problem));
         const QWidget* notice = child<QLabel>("problemLabel");
