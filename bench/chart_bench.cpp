@@ -24,7 +24,7 @@ std::vector<double> playedHistory()
     dramolex::model::Town town(1001, 40, 50, 4, 1);
     dramolex::run::History history;
     for (int64_t r = 0; r < 1200; ++r) history.record(r, town.turn());
-    const auto values = history.ultimategraph();
+    const auto values = history.buffer();
     return {values.begin(), values.end()};
 }
 
@@ -123,7 +123,7 @@ void BM_RoundWithChart(benchmark::State& state)
     auto writer = std::make_unique<dramolex::charts::AsyncPngWriter>();
     for (auto _ : state) {
         history.record(round++, town.turn());
-        const QImage image = dramolex::charts::renderView(*view, history.ultimategraph());
+        const QImage image = dramolex::charts::renderView(*view, history.buffer());
         if (background) {
             writer->write(image, path);
         } else {

@@ -114,7 +114,7 @@ int runCommand(const RunnerOptions& options, std::FILE* err, const ChartExport& 
     }
     if (!out.close(err)) return 1;
     if (!options.chartsDir.empty()) {
-        const std::string failure = exportCharts(options.chartsDir, session.history().ultimategraph());
+        const std::string failure = exportCharts(options.chartsDir, session.history().buffer());
         if (!failure.empty()) {
             reportLine(err, "cannot write charts: " + failure);
             return 1;

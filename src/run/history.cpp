@@ -14,7 +14,7 @@ const std::array<double, History::windowLength>& History::datax()
     return positions;
 }
 
-void History::record(int64_t turn, const model::pass_graph& t, int32_t numbars)
+void History::record(int64_t turn, const RoundReport& t, int32_t numbars)
 {
     double* v = values_.data();
     for (int32_t i = 0; i <= numbars; ++i) v[barStart + i] += t.barDist[static_cast<size_t>(i)];
@@ -30,7 +30,7 @@ void History::record(int64_t turn, const model::pass_graph& t, int32_t numbars)
     recorded_ = turn + 1;
 }
 
-std::span<const double, History::totalLength> History::ultimategraph() const
+std::span<const double, History::totalLength> History::buffer() const
 {
     if (recorded_ <= windowLength) return values_;
     if (orderedAt_ != recorded_) {

@@ -93,7 +93,7 @@ private:
     std::atomic<int32_t> selectedindex1{0};
     std::atomic<int32_t> stop{0};
     std::atomic<int32_t> speedPosition{fastestSpeed};
-    const model::pass_graph* t = nullptr;
+    const RoundReport* t = nullptr;
     std::thread backendthread;
 
     RunWindow window_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/round_report.h"
+#include "run/round_report.h"
 
 namespace dramolex::run {
 
@@ -25,7 +25,7 @@ struct Series {
     std::string_view selectorEntry;
     // For the five per-round statistics: the value of a round report, whether
     // it is a whole number, and its position among the five.
-    double (*value)(const model::pass_graph&);
+    double (*value)(const RoundReport&);
     bool whole;
     int32_t statistic; // 0..4, or -1
 };
@@ -42,20 +42,19 @@ inline std::string partialChartName(std::string_view fileName)
 inline constexpr std::array<Series, 7> seriesTable{{
     {1, "winningbars", "AvgCapital of Groupers - AvgCapital of NonGroupers", "winningbars.png", 0, 1000,
      "AvgCapital of Groupers - AvgCapital of NonGroupers: ", "capital_gap",
-     "AvgCapital of Groupers - AvgCapital of NonGroupers",
-     [](const model::pass_graph& t) { return double(t.capitalGap); }, true, 0},
+     "AvgCapital of Groupers - AvgCapital of NonGroupers", [](const RoundReport& t) { return double(t.capitalGap); },
+     true, 0},
     {2, "winners", "Number of Winners", "winners.png", 1000, 1000, "Number of Winners: ", "winners",
-     "Number of Winners", [](const model::pass_graph& t) { return double(t.numWinners); }, true, 1},
+     "Number of Winners", [](const RoundReport& t) { return double(t.numWinners); }, true, 1},
     {3, "avgstratscores", "Average Score of All Strategies", "avgstratscores.png", 2000, 1000,
      "Average Score of All Strategies: ", "avg_strategy_score", "Average Score of All Strategies",
-     [](const model::pass_graph& t) { return t.avgStratScore; }, false, 2},
-    {4, "beststrat", "Best Strategy's Score", "beststrat.png", 3000, 1000,
-     "Best Strategy's Score: ", "best_strategy_score", "Best Strategy's Score",
-     [](const model::pass_graph& t) { return t.bestStratScore; }, false, 3},
+     [](const RoundReport& t) { return t.avgStratScore; }, false, 2},
+    {4, "beststrat", "Best Strategy's Score", "beststrat.png", 3000, 1000, "Best Strategy's Score: ",
+     "best_strategy_score", "Best Strategy's Score", [](const RoundReport& t) { return t.bestStratScore; }, false, 3},
     // The venue pie has no title and an empty selector entry.
     {5, "bardist", "", "bardist.png", 6000, 0, "", "", "", nullptr, false, -1},
     {6, "numdeaths", "Number of Deaths", "numdeaths.png", 4000, 1000, "Number of Deaths: ", "deaths",
-     "Number of Deaths", [](const model::pass_graph& t) { return double(t.numDeaths); }, true, 4},
+     "Number of Deaths", [](const RoundReport& t) { return double(t.numDeaths); }, true, 4},
     {7, "agedist", "Age Distribution", "agedist.png", 5000, 100, "People with age of index: ", "", "Age Distribution",
      nullptr, false, -1},
 }};

@@ -401,9 +401,9 @@ std::function<void()> Form2::renderChart(int32_t selection, const run::History& 
     if (view == nullptr) return {};
     // The file always holds the 480 x 480 image; on a high-density screen the
     // picture shows the same chart drawn at the screen's pixel ratio.
-    const QImage image = charts::renderView(*view, history.ultimategraph());
+    const QImage image = charts::renderView(*view, history.buffer());
     const double ratio = pixelRatio_.load();
-    const QImage shown = ratio == 1.0 ? image : charts::renderView(*view, history.ultimategraph(), 0, ratio);
+    const QImage shown = ratio == 1.0 ? image : charts::renderView(*view, history.buffer(), 0, ratio);
     // Encoding costs more than the rest of a pass together, so the file of
     // this round is written while the next round plays: the writer takes it
     // once the previous round's file is complete, so every round's image is

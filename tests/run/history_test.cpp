@@ -93,7 +93,7 @@ TEST(History, TheRingsReadAsShiftedWindows)
             }
         }
         if (r < 990 && r % 97 != 0) continue;
-        const auto graph = h.ultimategraph();
+        const auto graph = h.buffer();
         ASSERT_TRUE(std::equal(graph.begin(), graph.end(), shifted.begin())) << "after round " << r;
     }
 }
