@@ -35,7 +35,13 @@ struct Series {
 // must keep other files off that name too.
 inline std::string partialChartName(std::string_view fileName)
 {
-    return "." + std::string(fileName) + ".part";
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) on "." + string + ".part".
+    std::string name;
+    name.reserve(fileName.size() + 6);
+    name += '.';
+    name += fileName;
+    name += ".part";
+    return name;
 }
 
 // One row per chart view, in selector order 1 to 7.

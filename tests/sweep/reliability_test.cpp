@@ -265,7 +265,8 @@ TEST_F(Reliability, AStoppedShardsRowsAreCheckedOneByOneOnResume)
     const std::string stopped = file("out/summary.csv");
     writeFile(dir_ / "out/summary.csv", replaceLine(stopped, 2, [](std::string row) {
                   const size_t seed = row.find(',', row.find(',') + 1) + 1;
-                  return row.replace(seed, 1, row[seed] == '9' ? "1" : "9");
+                  row[seed] = row[seed] == '9' ? '1' : '9';
+                  return row;
               }));
     const auto before = snapshot(dir_ / "out");
     EXPECT_EQ(sweep("out", {}, true), exitUsage);
