@@ -51,7 +51,7 @@ INTERRUPTED_SWEEP = textwrap.dedent(
     import sys, time
     import dramolex
 
-    config = {"rounds": 2000, "seed": 5, "replications": 400, "parameters": {"agents": [201], "memory": 3}}
+    config = {"rounds": 20000, "seed": 5, "replications": 2000, "parameters": {"agents": [201], "memory": 3}}
     said = []
 
     def progress(done, total, rate, left):
@@ -91,11 +91,11 @@ def test_ctrl_c_stops_a_sweep_at_once_with_the_finished_rows(tmp_path):
     # Within about a second, however long the sweep would still take (a loaded machine gets some slack).
     assert float(when) - sent < 1.5
     rows = pd.read_csv(rows_file, float_precision="round_trip")
-    assert 0 < len(rows) == int(count) < 400
+    assert 0 < len(rows) == int(count) < 2000
     assert rows["run"].is_monotonic_increasing and (rows["status"] == "done").all()
     # The rows are those the runs give when played alone.
     plan = _core.SweepPlan(
-        toml_text({"rounds": 2000, "seed": 5, "replications": 400, "parameters": {"agents": [201], "memory": 3}}),
+        toml_text({"rounds": 20000, "seed": 5, "replications": 2000, "parameters": {"agents": [201], "memory": 3}}),
         "config",
     )
     for run in (rows["run"].iloc[0], rows["run"].iloc[-1]):
@@ -130,7 +130,7 @@ def test_a_pool_whose_worker_dies_raises_with_the_finished_rows():
 
 def run_sweep_program(bin_dir, tmp_path, *options):
     config = tmp_path / "long.toml"
-    config.write_text("rounds = 3000\nseed = 2\nreplications = 20\n[parameters]\nagents = [501]\nmemory = 5\n")
+    config.write_text("rounds = 100000\nseed = 2\nreplications = 20\n[parameters]\nagents = [501]\nmemory = 5\n")
     start = time.monotonic()
     done = subprocess.run(
         [str(bin_dir / "dramolex-sweep"), "run", str(config), "--out", str(tmp_path / "out"), "--jobs", "1", *options],
