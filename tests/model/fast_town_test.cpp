@@ -12,6 +12,7 @@
 #include "model/round_rules.h"
 #include "model/town.h"
 #include "random/targets.h"
+#include "support/targets.h"
 #include "random/ziggurat.h"
 
 namespace {
@@ -285,13 +286,7 @@ TEST(FastTown, RunsTheBestTargetThisProcessorSupports)
     EXPECT_EQ(built.back(), Target::baseline);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FastTownOnTarget,
-                         ::testing::ValuesIn(dramolex::random::builtTargets().begin(),
-                                             dramolex::random::builtTargets().end()),
-                         [](const ::testing::TestParamInfo<Target>& target) {
-                             std::string name = dramolex::random::targetName(target.param);
-                             for (char& c : name) c = c == '-' ? '_' : c;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Targets, FastTownOnTarget, dramolex::test::builtTargetValues(),
+                         dramolex::test::targetTestName);
 
 } // namespace

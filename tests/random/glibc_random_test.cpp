@@ -5,6 +5,7 @@
 #include <string>
 
 #include "random/targets.h"
+#include "support/targets.h"
 
 namespace {
 
@@ -77,14 +78,8 @@ TEST_P(GlibcRandomOnTarget, BlocksEqualTheCLibrarysRand)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, GlibcRandomOnTarget,
-                         ::testing::ValuesIn(dramolex::random::builtTargets().begin(),
-                                             dramolex::random::builtTargets().end()),
-                         [](const ::testing::TestParamInfo<Target>& target) {
-                             std::string name = dramolex::random::targetName(target.param);
-                             for (char& c : name) c = c == '-' ? '_' : c;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Targets, GlibcRandomOnTarget, dramolex::test::builtTargetValues(),
+                         dramolex::test::targetTestName);
 
 TEST(GlibcRandom, RunsTheBestTargetThisProcessorSupports)
 {
